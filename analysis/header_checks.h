@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "analysis/byte_order.h"
+#include "analysis/catalogue.h"
+
+namespace vindle {
+
+// What the header checks read: the whole image (its length is the file size), the matched row and
+// the stored checksum read from offset size - 24.
+struct HeaderInput {
+    Bytes image;
+    bool isExtended = false;
+    unsigned romIndex = 0;
+    std::uint32_t storedChecksum = 0;
+};
+
+// What they leave for the rest of the analysis. variantCode picks one variant of the matched row
+// and means nothing without romIndex.
+struct Identification {
+    CatalogueEntry effectiveEntry;
+    unsigned variantCode = 0;
+};
+
+// Each step gives the failure text that ends the analysis, or nothing when the image passes.
+using CheckFailure = std::optional<std::string>;
+
+CheckFailure checkSignature(const HeaderInput& input, Identification& identification);
+CheckFailure checkMark(const HeaderInput& input, Identification& identification);
+CheckFailure identifyVariant(const HeaderInput& input, Identification& identification);
+
+// The three steps in order, starting from a fresh effectiveEntry made from row romIndex and
+// variantCode 0.
+CheckFailure checkHeader(const HeaderInput& input, Identification& identification);
+
+}  // namespace vindle

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "analysis/byte_order.h"
+
+namespace vindle {
+
+// NONE: the release is known to carry no valid ROM checksum (three CDTV extended ROMs).
+enum class ChecksumVerdict { Ok, None, Bad };
+
+// The Kickstart ROM sum of a window: 32-bit words added modulo 2^32, the number of wrap-arounds
+// added once at the end. A correct ROM sums to 0xFFFFFFFF. The window's length is a multiple of 4.
+std::uint32_t romChecksum(Bytes window);
+
+struct ChecksumResult {
+    ChecksumVerdict verdict = ChecksumVerdict::Bad;
+    // "OK (1234ABCD": the summary supplies the closing parenthesis.
+    std::string verdictText;
+};
+
+ChecksumResult verifyRomChecksum(Bytes window, bool noChecksum, std::uint32_t storedChecksum);
+
+std::string_view verdictWord(ChecksumVerdict verdict);
+
+}  // namespace vindle

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/byte_order.h"
+#include "analysis/outcome.h"
+
+namespace vindle {
+
+// One accepted resident module tag (RomTag) and the texts it points to. The texts are the image's
+// bytes as they stand (ISO-8859-1 on the Amiga); nothing is converted here.
+struct ResidentModule {
+    std::uint32_t startOffset = 0;  // image offset of the match word 0x4AFC; the module's first byte
+    std::uint32_t endOffset = 0;    // image offset the continue scan address points at (exclusive)
+    std::uint32_t address = 0;      // Amiga address of the tag
+    std::uint8_t type = 0;
+    std::int8_t priority = 0;
+    std::string name;      // at most 32 bytes
+    std::string idString;  // at most 69 bytes
+
+    friend bool operator==(const ResidentModule&, const ResidentModule&) = default;
+};
+
+// The modules in the order found, which is ascending image offset.
+using ModuleTable = std::vector<ResidentModule>;
+
+inline constexpr std::size_t residentTagSize = 26;
+inline constexpr std::size_t maxModules = 45;          // 256 KB and 512 KB images
+inline constexpr std::size_t maxModulesExtended = 70;  // 1 MB images
+
+// The first occurrence of pattern that lies wholly inside window.
+std::optional<std::size_t> findBytes(Bytes window, Bytes pattern);
+
+struct ScanInput {
+    Bytes image;  // the whole file
+    bool isExtended = false;
+    unsigned romIndex = 0;
+    unsigned variantCode = 0;
+    unsigned expectedModules = 0;
+};
+
+struct ScanResult {
+    ModuleTable modules;
+    // The window the checksum covers: the upper half of a 1 MB image whose tags went on past
+    // 0x7FFFF (halfOffset 0x80000, size 0x80000), else the whole file.
+    std::uint32_t halfOffset = 0;
+    std::uint32_t size = 0;
+};
+
+using ScanOutcome = Outcome<ScanResult>;
+
+ScanOutcome scanResidentModules(const ScanInput& input);
+
+}  // namespace vindle
