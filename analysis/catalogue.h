@@ -17,10 +17,10 @@ using CatalogueKey = std::array<std::uint8_t, 8>;
 // the analysis's own copy, the effectiveEntry.
 struct CatalogueEntry {
     CatalogueKey key{};
-    std::string_view versionLabel;
-    std::string_view model;
+    std::string_view versionLabel{};
+    std::string_view model{};
     std::int32_t year = 0;
-    std::string_view annotation;
+    std::string_view annotation{};
     std::uint8_t expectedModules = 0;
     bool noChecksum = false;
 
