@@ -1,0 +1,77 @@
+#include "analysis/analysis.h"
+
+#include "analysis/header_checks.h"
+#include "analysis/messages.h"
+#include "report/summary.h"
+
+namespace vindle {
+
+namespace {
+
+// The version key of a 1 MB image is that of its upper half, where the main Kickstart lies.
+constexpr std::size_t keyOffset = 12;
+constexpr std::size_t extendedKeyOffset = 0x8000C;
+constexpr std::size_t storedChecksumFromEnd = 24;
+
+}  // namespace
+
+AnalysisOutcome analyseImage(const std::string& path) {
+    Outcome<ImageBytes> read = readImageFile(path);
+    if (!read.succeeded()) return AnalysisOutcome::failure(read.failureText());
+    return analyseImageBytes(std::move(read).value());
+}
+
+AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
+    if (!isImageSize(bytes.size())) {
+        return AnalysisOutcome::failure(
+            "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.");
+    }
+    AnalysisResult result;
+    LoadedImage& loaded = result.image;
+    loaded.buffer = std::move(bytes);
+    loaded.size = loaded.fileSize();
+    loaded.isExtended = loaded.size == imageSize1M;
+    const Bytes image = loaded.bytes();
+
+    result.romIndex =
+        lookupRomIndex(image.subspan(loaded.isExtended ? extendedKeyOffset : keyOffset, 8));
+    if (result.romIndex == unknownRomIndex && !loaded.isExtended) {
+        return AnalysisOutcome::failure(
+            formatText("\nUnknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal));
+    }
+    result.storedChecksum = be32(image, loaded.size - storedChecksumFromEnd);
+
+    Identification identification;
+    const HeaderInput header{image, loaded.isExtended, result.romIndex, result.storedChecksum};
+    if (CheckFailure failure = checkHeader(header, identification)) {
+        return AnalysisOutcome::failure(std::move(*failure));
+    }
+    result.effectiveEntry = identification.effectiveEntry;
+    result.variantCode = identification.variantCode;
+
+    ScanOutcome scan = scanResidentModules({image, loaded.isExtended, result.romIndex,
+                                            result.variantCode,
+                                            result.effectiveEntry.expectedModules});
+    if (!scan.succeeded()) return AnalysisOutcome::failure(scan.failureText());
+    ScanResult& found = scan.value();
+    result.modules = std::move(found.modules);
+    result.halfOffset = found.halfOffset;
+    loaded.size = found.size;
+
+    // Nothing fails from here on: the image is accepted and only described.
+    ChecksumResult checksum =
+        verifyRomChecksum(image.subspan(result.halfOffset, loaded.size),
+                          result.effectiveEntry.noChecksum, result.storedChecksum);
+    result.verdict = checksum.verdict;
+    result.verdictText = std::move(checksum.verdictText);
+
+    Summary summary = composeSummary(loaded.isExtended, loaded.size, result.effectiveEntry,
+                                     result.verdictText, result.modules.size());
+    result.summaryText = std::move(summary.summaryText);
+    result.modulesLine = std::move(summary.modulesLine);
+    return result;
+}
+
+void releaseImage(std::optional<AnalysisResult>& held) { held.reset(); }
+
+}  // namespace vindle

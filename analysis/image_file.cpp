@@ -1,0 +1,56 @@
+#include "analysis/image_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <new>
+
+#include "analysis/messages.h"
+
+namespace vindle {
+
+namespace {
+
+std::string openFailure() { return formatText("\nCan't open this file for read%s", suffixInUse); }
+
+}  // namespace
+
+Outcome<ImageBytes> readImageFile(const std::string& path) {
+    // A folder can be opened for reading on this platform, but it is not a file to read.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return Outcome<ImageBytes>::failure(openFailure());
+
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream.is_open()) return Outcome<ImageBytes>::failure(openFailure());
+
+    // Devices and pipes have no length to seek to; they fail the size test like an empty file.
+    std::uint64_t fileSize = 0;
+    if (stream.seekg(0, std::ios::end)) {
+        const std::streamoff end = stream.tellg();
+        if (end > 0) fileSize = static_cast<std::uint64_t>(end);
+    }
+    stream.clear();
+    stream.seekg(0, std::ios::beg);
+    return readImageStream(stream, fileSize);
+}
+
+Outcome<ImageBytes> readImageStream(std::istream& stream, std::uint64_t fileSize) {
+    if (!isImageSize(fileSize)) {
+        return Outcome<ImageBytes>::failure(
+            "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.");
+    }
+    ImageBytes bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(fileSize));
+    } catch (const std::bad_alloc&) {
+        return Outcome<ImageBytes>::failure(
+            "\nCan't allocate memory.\nFree some memory (close programs).");
+    }
+    stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::uint64_t>(stream.gcount()) != fileSize) {
+        return Outcome<ImageBytes>::failure(formatText("\nCan't read data from%s", suffixDiskErrors));
+    }
+    return bytes;
+}
+
+}  // namespace vindle

@@ -1,0 +1,298 @@
+#include "modules/resident_modules.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "analysis/image_file.h"
+#include "analysis/messages.h"
+#include "modules/rom_text.h"
+
+namespace vindle {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 2> matchWord{0x4A, 0xFC};
+constexpr std::size_t nameCapacity = 32;
+constexpr std::size_t idStringCapacity = 69;
+constexpr std::uint32_t upperHalfOffset = 0x80000;
+constexpr std::uint32_t upperHalfBase = 0xF80000;
+constexpr int anyVariant = -1;
+constexpr unsigned lastRow = 50;
+
+// Where the first tag says the ROM is mapped: the high word of its start address. Most ROMs sit
+// at 0xF80000 (512 KB) or 0xFC0000 (256 KB); extended ROMs at 0xF00000 or 0xE00000; pre-release
+// and beta images were loaded into RAM at 0x200000. The first rule that fits decides.
+struct BaseAddressRule {
+    std::uint32_t imageSize;
+    unsigned firstRow;
+    unsigned finalRow;
+    int variantCode;
+    std::uint16_t highWord;
+};
+
+// clang-format off
+constexpr BaseAddressRule baseAddressRules[] = {
+    {imageSize256K,  0, 29,       anyVariant, 0x00FC},
+    {imageSize256K, 30, lastRow,  anyVariant, 0x00F0},
+    {imageSize1M,    0, lastRow,  anyVariant, 0x00E0},
+    {imageSize512K, 33, 33,       anyVariant, 0x00E0},
+    {imageSize512K,  8,  8,       anyVariant, 0x0020},
+    {imageSize512K, 10, 10,       anyVariant, 0x0020},
+    {imageSize512K, 14, 14,       anyVariant, 0x0020},
+    {imageSize512K, 16, 16,       anyVariant, 0x0020},
+    {imageSize512K, 15, 15,       1,          0x0020},
+    {imageSize512K, 24, 24,       1,          0x0020},
+    {imageSize512K, 26, 26,       1,          0x0020},
+    {imageSize512K, 27, 27,       2,          0x0020},
+    {imageSize512K, 48, 48,       1,          0x0020},
+    {imageSize512K,  0, lastRow,  anyVariant, 0x00F8},
+};
+// clang-format on
+
+// Matches of 0x4AFC that are not tags but are known to lie between the modules of particular
+// releases (inside code or data that no continue scan address skips). k is the number of modules
+// accepted before the match. Only in 256 KB and 512 KB images.
+struct FalseTag {
+    unsigned row;
+    std::size_t k;
+    int variantCode;
+};
+
+// clang-format off
+constexpr FalseTag falseTags[] = {
+    { 0, 16, anyVariant}, { 0, 22, anyVariant},
+    { 1, 14, anyVariant}, { 1, 21, anyVariant},
+    { 2, 21, anyVariant},
+    { 3, 22, 0},
+    { 4, 22, 0},
+    { 4, 21, 1},          { 4, 22, 1},
+    { 5, 22, 0},          { 5, 23, 0},
+    { 5, 21, 1},          { 5, 22, 1},
+    { 6, 22, anyVariant},
+    {33,  2, anyVariant}, {33,  3, anyVariant},
+    {41, 41, 0},          {41, 35, 1},          {41, 40, 2},          {41, 42, 3},
+    {42, 41, 0},          {42, 40, 1},          {42, 42, 2},
+    {46, 41, 0},          {46, 40, 1},          {46, 42, 2},
+};
+// clang-format on
+
+// Known modules whose ID string fails the text check. The patched 1.2/1.3 ROMs carry a CSI
+// (0x9B) escape sequence, kept byte for byte up to rawLength bytes; two 3.1 variants have an
+// empty one. rawLength 0 stores the empty text.
+struct IdStringException {
+    unsigned row;
+    std::size_t k;
+    std::uint8_t firstByte;
+    unsigned variantCode;
+    std::size_t rawLength;
+};
+
+// clang-format off
+constexpr IdStringException idStringExceptions[] = {
+    { 4, 18, 0x9B, 1, 54},
+    { 4, 17, 0x9B, 1, 55},
+    { 5, 17, 0x9B, 1, 55},
+    {27,  7, 0x00, 1,  0},
+    {37,  7, 0x00, 1,  0},
+};
+// clang-format on
+
+bool variantMatches(int wanted, unsigned variantCode) {
+    return wanted == anyVariant || static_cast<unsigned>(wanted) == variantCode;
+}
+
+std::optional<std::uint16_t> expectedHighWord(const ScanInput& input) {
+    for (const BaseAddressRule& rule : baseAddressRules) {
+        if (rule.imageSize == input.image.size() && rule.firstRow <= input.romIndex &&
+            input.romIndex <= rule.finalRow && variantMatches(rule.variantCode, input.variantCode)) {
+            return rule.highWord;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isFalseTag(const ScanInput& input, std::size_t k) {
+    if (input.isExtended) return false;
+    return std::any_of(std::begin(falseTags), std::end(falseTags), [&](const FalseTag& entry) {
+        return entry.row == input.romIndex && entry.k == k &&
+               variantMatches(entry.variantCode, input.variantCode);
+    });
+}
+
+const IdStringException* findIdStringException(const ScanInput& input, std::size_t k,
+                                                std::uint8_t firstByte) {
+    for (const IdStringException& entry : idStringExceptions) {
+        if (entry.row == input.romIndex && entry.k == k && entry.firstByte == firstByte &&
+            entry.variantCode == input.variantCode) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::string invalidModule(const char* what, std::size_t offset) {
+    return formatText("%s%s%s%06X", "Invalid module ", what, suffixCorrupted,
+                      static_cast<unsigned>(offset));
+}
+
+// The Amiga addresses the image answers to: mappedBase + 1 up to the window's last byte. The
+// lower bound is strict, as the ROM's first bytes hold no module.
+class AddressMap {
+public:
+    AddressMap(std::uint32_t base, std::uint32_t size) : base_(base), size_(size) {}
+
+    bool inside(std::uint32_t address) const {
+        return base_ < address && std::uint64_t{address} <= std::uint64_t{base_} + size_ - 1;
+    }
+    // Only for addresses inside: always an offset within the file.
+    std::size_t offsetOf(std::uint32_t address) const { return half_ + (address - base_); }
+    std::uint32_t addressOf(std::size_t offset) const {
+        return static_cast<std::uint32_t>(base_ + (offset - half_));
+    }
+    bool beyondWindow(std::size_t offset) const { return offset - half_ > 0x7FFFF; }
+
+    void switchToUpperHalf() {
+        base_ = upperHalfBase;
+        half_ = upperHalfOffset;
+        size_ = upperHalfOffset;
+    }
+    std::uint32_t halfOffset() const { return half_; }
+    std::uint32_t size() const { return size_; }
+
+private:
+    std::uint32_t base_;
+    std::uint32_t size_;
+    std::uint32_t half_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::size_t> findBytes(Bytes window, Bytes pattern) {
+    if (pattern.empty() || window.size() < pattern.size()) return std::nullopt;
+    const std::uint8_t* const begin = window.data();
+    const std::uint8_t* const last = begin + (window.size() - pattern.size());
+    for (const std::uint8_t* at = begin; at <= last;) {
+        const auto* first = static_cast<const std::uint8_t*>(
+            std::memchr(at, pattern[0], static_cast<std::size_t>(last - at) + 1));
+        if (first == nullptr) break;
+        if (std::memcmp(first + 1, pattern.data() + 1, pattern.size() - 1) == 0) {
+            return static_cast<std::size_t>(first - begin);
+        }
+        at = first + 1;
+    }
+    return std::nullopt;
+}
+
+ScanOutcome scanResidentModules(const ScanInput& input) {
+    const Bytes image = input.image;
+    const std::size_t fileSize = image.size();
+    const auto fail = [](std::string text) { return ScanOutcome::failure(std::move(text)); };
+    const auto tooShort = [&] {
+        return fail(formatText("\nToo short resident module tag%s", suffixNotKickstart));
+    };
+
+    // The first tag tells where the ROM is mapped.
+    const std::optional<std::size_t> first = findBytes(image, matchWord);
+    if (!first) return fail(formatText("\nResident modules not found%s", suffixNotKickstart));
+    if (fileSize - *first < residentTagSize) return tooShort();
+    const std::optional<std::uint16_t> highWord = expectedHighWord(input);
+    if (!highWord || be16(image, *first + 2) != *highWord) {
+        return fail(formatText("Invalid Kickstart base address%s%06X", suffixCorrupted,
+                               static_cast<unsigned>(*first + 2)));
+    }
+
+    AddressMap map(std::uint32_t{*highWord} << 16, static_cast<std::uint32_t>(fileSize));
+    ModuleTable modules;
+    modules.reserve(input.isExtended ? maxModulesExtended : maxModules);
+    std::size_t searchStart = 0;
+    bool skipPending = false;
+
+    for (;;) {
+        const std::optional<std::size_t> found = findBytes(image.subspan(searchStart), matchWord);
+        if (!found) break;
+        const std::size_t o = searchStart + *found;
+        if (fileSize - o < residentTagSize) return tooShort();
+
+        const std::size_t k = modules.size();
+        if (!input.isExtended && k >= maxModules) {
+            return fail(formatText("\nToo many resident modules (max 45)%s", suffixOnlyOriginal));
+        }
+        if (input.isExtended && k >= maxModulesExtended) {
+            return fail("\nToo many resident modules (max 70).\nThis limit can be enlarged.");
+        }
+        // A 1 MB custom ROM keeps its main Kickstart in the upper half, mapped at 0xF80000; from
+        // the first tag there on, only that half counts.
+        if (map.beyondWindow(o)) map.switchToUpperHalf();
+
+        const std::uint32_t start = be32(image, o + 2);
+        if (!map.inside(start) || map.offsetOf(start) != o) {
+            if (isFalseTag(input, k)) {
+                skipPending = true;
+                searchStart = o + 1;
+                continue;
+            }
+            return fail(invalidModule("start address", o + 2));
+        }
+        skipPending = false;
+
+        ResidentModule module;
+        module.startOffset = static_cast<std::uint32_t>(o);
+        module.address = map.addressOf(o);
+
+        const std::uint32_t end = be32(image, o + 6);
+        if (!map.inside(end) || map.offsetOf(end) < o + residentTagSize) {
+            return fail(invalidModule("continue scan address", o + 6));
+        }
+        module.endOffset = static_cast<std::uint32_t>(map.offsetOf(end));
+        searchStart = module.endOffset;
+
+        module.type = image[o + 12];
+        module.priority = static_cast<std::int8_t>(image[o + 13]);
+
+        const std::uint32_t name = be32(image, o + 14);
+        if (map.inside(name)) {
+            if (!checkRomText(image, map.offsetOf(name), nameCapacity, input.isExtended,
+                              module.name)) {
+                return fail(invalidModule("name string", map.offsetOf(name)));
+            }
+        } else if (!(input.romIndex == 30 && k == 9 && name == 0 && !input.isExtended)) {
+            // The CDTV extended 1.0 ROM has one module without a name.
+            return fail(invalidModule("name address", o + 14));
+        }
+
+        const std::uint32_t version = be32(image, o + 18);
+        if (!map.inside(version)) return fail(invalidModule("version address", o + 18));
+        const std::size_t versionOffset = map.offsetOf(version);
+        if (!checkRomText(image, versionOffset, idStringCapacity, input.isExtended,
+                          module.idString)) {
+            const IdStringException* exception =
+                findIdStringException(input, k, image[versionOffset]);
+            if (exception == nullptr) return fail(invalidModule("version string", versionOffset));
+            // Raw copy up to the text's NUL, its limit or the image's end, whichever comes first.
+            const Bytes raw = image.subspan(
+                versionOffset, std::min(exception->rawLength, fileSize - versionOffset));
+            const auto* nul = static_cast<const std::uint8_t*>(std::memchr(raw.data(), 0, raw.size()));
+            const std::size_t length = nul ? static_cast<std::size_t>(nul - raw.data()) : raw.size();
+            module.idString.assign(reinterpret_cast<const char*>(raw.data()), length);
+        }
+
+        const std::uint32_t init = be32(image, o + 22);
+        // Kickstart 1.0 and 1.1 have one module without init code.
+        if (!map.inside(init) && !((input.romIndex == 1 || input.romIndex == 2) && k == 20 &&
+                                   init == 0)) {
+            return fail(invalidModule("init code address", o + 22));
+        }
+        modules.push_back(std::move(module));
+    }
+
+    if (skipPending) {
+        return fail("\nMissing valid resident module tag.\nMaybe image is corrupted.");
+    }
+    if (!input.isExtended && modules.size() != input.expectedModules) {
+        return fail(formatText("\nWrong number of resident modules%s", suffixOnlyOriginal));
+    }
+    return ScanResult{std::move(modules), map.halfOffset(), map.size()};
+}
+
+}  // namespace vindle
