@@ -1,0 +1,146 @@
+#include "analysis/analysis.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/catalogue_keys.h"
+#include "tests/support/image_builder.h"
+
+namespace vindle {
+namespace {
+
+using testing::catalogueKeys;
+using testing::ChecksumFix;
+using testing::ImageBuilder;
+
+TEST(Analysis, TheRow25ExampleIsAcceptedWithItsSummary) {
+    ImageBytes bytes = ImageBuilder().storedChecksum(0x9FDEEEF6).modules(43).build();
+    const std::uint8_t* block = bytes.data();
+    AnalysisOutcome outcome = analyseImageBytes(std::move(bytes));
+    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    const AnalysisResult& result = outcome.value();
+
+    EXPECT_EQ(result.image.buffer.data(), block) << "the image is analysed where it was read";
+    EXPECT_EQ(result.romIndex, 25u);
+    EXPECT_EQ(result.variantCode, 0u);
+    EXPECT_EQ(result.storedChecksum, 0x9FDEEEF6u);
+    EXPECT_EQ(result.halfOffset, 0u);
+    EXPECT_EQ(result.image.size, 0x80000u);
+    EXPECT_FALSE(result.image.isExtended);
+    EXPECT_EQ(result.modules.size(), 43u);
+    EXPECT_EQ(result.modules.front().address, 0xF80100u);
+    EXPECT_EQ(result.verdict, ChecksumVerdict::Ok);
+    EXPECT_EQ(result.summaryProper(),
+              "Kickstart 3.1 (40.63) for Amiga 500/600/2000\r\nSize: 512 kB\r\nYear: 1993 \r\n"
+              "Checksum: OK (9FDEEEF6)\r\n");
+    EXPECT_EQ(result.modulesLine, "Resident modules: 43\r\n\r\n");
+    EXPECT_EQ(result.summaryText, std::string(result.summaryProper()) + result.modulesLine);
+}
+
+TEST(Analysis, AWrongRomChecksumIsAFindingNotAFailure) {
+    AnalysisOutcome outcome =
+        analyseImageBytes(ImageBuilder().storedChecksum(0x1234).modules(43).checksum(ChecksumFix::Wrong).build());
+    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    EXPECT_EQ(outcome.value().verdict, ChecksumVerdict::Bad);
+    EXPECT_EQ(outcome.value().verdictText, "BAD (00001234");
+}
+
+TEST(Analysis, StopsAtTheFirstFailingStage) {
+    const std::string unknownVersion =
+        "\nUnknown Kickstart version (bytes 12-19).\nOnly original Kickstarts are supported.";
+    struct Case {
+        const char* what;
+        ImageBytes bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"wrong size", ImageBytes(1000),
+         "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported."},
+        {"unknown key before a bad signature",
+         ImageBuilder().key({1, 2, 3, 4, 5, 6, 7, 8}).signature({0, 0, 0, 0}).modules(43).build(),
+         unknownVersion},
+        {"a 256 KB image of no known release",
+         ImageBuilder(0x40000).bytes(12, {0, 0, 0, 0, 0, 0, 0, 0}).build(), unknownVersion},
+        {"bad signature before the scan", ImageBuilder().signature({0x11, 0x11, 0x4E, 0xF8}).build(),
+         "\nWrong Kickstart signature (bytes 0-3).\nThis is not Kickstart image."},
+        {"unlisted checksum of a row with variants",
+         ImageBuilder().key(catalogueKeys[21]).storedChecksum(0xDEADBEEF).modules(43).build(),
+         "\nBad checksum (DEADBEEF) for this version.\nOnly original Kickstarts are supported."},
+        {"no modules", ImageBuilder().build(),
+         "\nResident modules not found.\nThis is not Kickstart image."},
+        {"too few modules", ImageBuilder().modules(42).build(),
+         "\nWrong number of resident modules.\nOnly original Kickstarts are supported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnalysisOutcome outcome = analyseImageBytes(c.bytes);
+        ASSERT_FALSE(outcome.succeeded());
+        EXPECT_EQ(outcome.failureText(), c.text);
+    }
+}
+
+TEST(Analysis, OneMegabyteImagesAreCustomKickstartsKeyedByTheirUpperHalf) {
+    struct Case {
+        const char* what;
+        ImageBuilder builder;
+        unsigned romIndex;
+        const char* firstLine;
+    };
+    Case cases[] = {
+        {"no key matches", ImageBuilder(0x100000).key({9, 9, 9, 9, 9, 9, 9, 9}), 50,
+         "Custom Kickstart unknown version\r\n"},
+        {"a key at offset 12 only",
+         ImageBuilder(0x100000).key({9, 9, 9, 9, 9, 9, 9, 9}).bytes(12, {0, 0x28, 0, 0x3F, 0, 0x28, 0, 0x0A}),
+         50, "Custom Kickstart unknown version\r\n"},
+        {"the row 25 key at 0x8000C", ImageBuilder(0x100000), 25,
+         "Custom Kickstart 3.1 (40.63)\r\n"},
+        {"a row whose label its variants supply", ImageBuilder(0x100000).key(catalogueKeys[41]), 41,
+         "Custom Kickstart \r\n"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Seven modules where a 512 KB image of the row would need another count: 1 MB images
+        // are not counted.
+        AnalysisOutcome outcome = analyseImageBytes(c.builder.modules(7).storedChecksum(1).build());
+        ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+        const AnalysisResult& result = outcome.value();
+        EXPECT_EQ(result.romIndex, c.romIndex);
+        EXPECT_EQ(result.variantCode, 0u);
+        EXPECT_EQ(result.verdict, ChecksumVerdict::Ok);
+        EXPECT_EQ(result.summaryProper(), std::string(c.firstLine) +
+                                              "Size: 1 MB\r\nYear: ----\r\nChecksum: OK (00000001)\r\n");
+        EXPECT_EQ(result.modules.front().address, 0xE00100u);
+    }
+}
+
+TEST(Analysis, NothingOfOneAnalysisReachesTheNext) {
+    // A 512 KB pre-release of row 15 completes its entry and sets a variant; a 1 MB image of the
+    // same row analysed next still has the stored row's empty label.
+    ImageBuilder prerelease;
+    prerelease.key(catalogueKeys[15]).storedChecksum(0x73B3210E).base(0x200000).modules(40);
+    AnalysisOutcome first = analyseImageBytes(prerelease.build());
+    ASSERT_TRUE(first.succeeded()) << first.failureText();
+    EXPECT_EQ(first.value().effectiveEntry.versionLabel, "2.04 pre (37.175)");
+    EXPECT_EQ(first.value().variantCode, 1u);
+
+    AnalysisOutcome second =
+        analyseImageBytes(ImageBuilder(0x100000).key(catalogueKeys[15]).modules(3).build());
+    ASSERT_TRUE(second.succeeded()) << second.failureText();
+    EXPECT_EQ(second.value().effectiveEntry.versionLabel, "");
+    EXPECT_EQ(second.value().variantCode, 0u);
+}
+
+TEST(Analysis, AnalysingAFileGivesTheResultOfItsBytesUntilReleased) {
+    const ImageBytes bytes = ImageBuilder().modules(43).build();
+    AnalysisOutcome fromFile = analyseImage(testing::writeTempFile("whole.rom", bytes));
+    ASSERT_TRUE(fromFile.succeeded()) << fromFile.failureText();
+    AnalysisOutcome fromBytes = analyseImageBytes(bytes);
+    EXPECT_EQ(fromFile.value().summaryText, fromBytes.value().summaryText);
+    EXPECT_EQ(fromFile.value().modules, fromBytes.value().modules);
+
+    std::optional<AnalysisResult> held = std::move(fromFile).value();
+    releaseImage(held);
+    EXPECT_FALSE(held.has_value());
+}
+
+}  // namespace
+}  // namespace vindle
