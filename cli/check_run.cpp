@@ -1,0 +1,193 @@
+#include "cli/check_run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "analysis/analysis.h"
+#include "cli/json_line.h"
+#include "cli/output.h"
+#include "cli/path_list.h"
+#include "cli/text_line.h"
+#include "modules/module_details.h"
+#include "report/report.h"
+
+namespace vindle::cli {
+
+namespace {
+
+AnalysisOutcome analyseItem(const PathItem& item) {
+    // An empty block fails the size test with the analysis's own text, as a pipe or device
+    // would once opened; it is not opened because opening a pipe waits for a writer.
+    if (item.special) return analyseImageBytes({});
+    return analyseImage(item.path);
+}
+
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// The module that --extract names: a number is its 1-based position in the report, anything
+// else its name, which must name exactly one module.
+struct ModuleChoice {
+    const ResidentModule* module = nullptr;
+    std::string problem;
+};
+
+ModuleChoice chooseModule(const ModuleTable& modules, const std::string& wanted) {
+    const std::string range =
+        modules.empty() ? std::string("the image has no resident modules")
+                        : "give 1 to " + std::to_string(modules.size()) + " or a module name";
+    const bool isNumber =
+        !wanted.empty() && wanted.size() <= 9 &&
+        std::all_of(wanted.begin(), wanted.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (isNumber) {
+        const std::size_t index = std::stoul(wanted);
+        if (index >= 1 && index <= modules.size()) return {&modules[index - 1], {}};
+        return {nullptr, "there is no resident module " + wanted + " (" + range + ")"};
+    }
+    ModuleChoice choice;
+    std::string numbers;
+    std::size_t matches = 0;
+    for (std::size_t k = 0; k < modules.size(); ++k) {
+        if (modules[k].name != wanted) continue;
+        choice.module = &modules[k];
+        numbers += (matches++ == 0 ? "" : ", ") + std::to_string(k + 1);
+    }
+    if (matches == 0) {
+        return {nullptr, "there is no resident module named \"" + wanted + "\" (" + range + ")"};
+    }
+    if (matches > 1) {
+        return {nullptr, "the name \"" + wanted + "\" is used by the modules " + numbers +
+                             "; give the number of one"};
+    }
+    return choice;
+}
+
+class CheckRun {
+public:
+    explicit CheckRun(const Options& options) : options_(options), output_(options.quiet) {}
+
+    int run() {
+        const PathList list = collectPaths(options_.paths, options_.recursive);
+        if (!list.missing.empty()) {
+            for (const std::string& path : list.missing) {
+                output_.message(path + ": no such file or folder");
+            }
+            return exitRunError;
+        }
+        const bool oneImageOnly =
+            options_.mode == OutputMode::Extract || !options_.outputFile.empty();
+        if (oneImageOnly && list.items.size() != 1) {
+            output_.message("-o and --extract work on exactly one image, but " +
+                            std::to_string(list.items.size()) + " files are to be checked");
+            return exitRunError;
+        }
+        for (const std::string& folder : list.foldersWithoutRecursion) {
+            output_.resultMessage(folder + " is a folder; give -r to check the files in it");
+        }
+        if (list.items.empty()) output_.resultMessage("no image files found");
+
+        output_.startProgress(list.items.size());
+        for (const PathItem& item : list.items) {
+            const bool ok = checkOne(item.path, analyseItem(item));
+            output_.advanceProgress();
+            if (!ok) break;
+        }
+        output_.endProgress();
+        return status_;
+    }
+
+private:
+    // False when the run must end: output that could not be written.
+    bool checkOne(const std::string& path, const AnalysisOutcome& outcome) {
+        if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
+            status_ = std::max(status_, exitRefusedOrBad);
+        }
+        switch (options_.mode) {
+            case OutputMode::Lines:
+                return writeResult(textLine(path, outcome) + "\n");
+            case OutputMode::Json:
+                return writeResult(jsonLine(path, outcome) + "\n");
+            case OutputMode::Report:
+                if (!outcome.succeeded()) {
+                    output_.resultMessage(textLine(path, outcome));
+                    return true;
+                }
+                if (options_.outputFile.empty()) return writeResult(composeReport(outcome.value()));
+                if (!outputFileIsFree()) return false;
+                return writeFile(writeReport(options_.outputFile, outcome.value(), writeMode()));
+            case OutputMode::Extract:
+                if (!outcome.succeeded()) {
+                    output_.resultMessage(textLine(path, outcome));
+                    return true;
+                }
+                return extract(path, outcome.value());
+        }
+        return true;
+    }
+
+    bool extract(const std::string& path, const AnalysisResult& result) {
+        const ModuleChoice choice = chooseModule(result.modules, options_.module);
+        if (choice.module == nullptr) {
+            output_.message(path + ": " + choice.problem);
+            return fail();
+        }
+        if (!outputFileIsFree()) return false;
+        return writeFile(writeModuleFile(options_.outputFile, result.image.bytes(), *choice.module,
+                                         writeMode()));
+    }
+
+    WriteMode writeMode() const {
+        return options_.force ? WriteMode::Replace : WriteMode::KeepExisting;
+    }
+
+    // -o never replaces a file without --force. Asked before anything is written, so that a file
+    // left behind by a failed write is not taken for one that was there.
+    bool outputFileIsFree() {
+        std::error_code error;
+        if (options_.force || std::filesystem::symlink_status(options_.outputFile, error).type() ==
+                                  std::filesystem::file_type::not_found) {
+            return true;
+        }
+        output_.message(options_.outputFile + " exists; give --force to replace it");
+        return fail();
+    }
+
+    bool writeFile(const std::optional<WriteFailure>& failure) {
+        if (!failure) return true;
+        output_.message(options_.outputFile + ": " + failure->caption + ": " +
+                        oneLine(failure->text));
+        return fail();
+    }
+
+    bool writeResult(const std::string& bytes) {
+        if (output_.result(bytes)) return true;
+        const int error = errno;
+        output_.message(std::string("cannot write the results to standard output: ") +
+                        std::strerror(error));
+        return fail();
+    }
+
+    bool fail() {
+        status_ = exitRunError;
+        return false;
+    }
+
+    const Options& options_;
+    Output output_;
+    int status_ = exitAllGood;
+};
+
+}  // namespace
+
+int runCheck(const Options& options) {
+    return CheckRun(options).run();
+}
+
+}  // namespace vindle::cli

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "analysis/analysis.h"
+
+namespace vindle::cli {
+
+// The texts of an image and of the catalogue are bytes in the Amiga's character set, ISO-8859-1:
+// byte b becomes U+00bb, written as UTF-8, so no byte is lost or refused.
+std::string latin1ToUtf8(std::string_view bytes);
+
+// One JSON object on one line, without its line end.
+std::string jsonLine(std::string_view path, const AnalysisOutcome& outcome);
+
+}  // namespace vindle::cli

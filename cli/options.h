@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vindle::cli {
+
+// What goes to standard output for each file checked.
+enum class OutputMode {
+    Lines,    // one line per file: path, verdict, summary
+    Report,   // the report of each accepted image, byte for byte
+    Json,     // one JSON object per file (JSON Lines)
+    Extract,  // nothing: the module named goes to the output file
+};
+
+struct Options {
+    std::vector<std::string> paths;
+    bool recursive = false;
+    OutputMode mode = OutputMode::Lines;
+    std::string module;      // --extract: a 1-based index or a module name
+    std::string outputFile;  // -o; empty: standard output
+    bool force = false;      // -o may replace an existing file
+    bool quiet = false;
+};
+
+// The command line parsed, or what to print instead of running: the help or version text (for
+// standard output, status 0) or a usage error (for standard error, status 2).
+struct ParsedCommandLine {
+    std::optional<Options> options;
+    std::string standardOutput;
+    std::string standardError;
+    int exitStatus = 0;
+};
+
+inline constexpr int exitAllGood = 0;
+inline constexpr int exitRefusedOrBad = 1;
+inline constexpr int exitRunError = 2;
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+
+}  // namespace vindle::cli

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vindle::cli {
+
+// One path to give the analysis, as the user named it or as found inside a folder.
+struct PathItem {
+    std::string path;
+    // Neither a regular file nor a folder (a pipe, socket or device): such a thing is not opened,
+    // since opening a pipe waits for a writer, and it is refused like a file of the wrong size.
+    bool special = false;
+};
+
+struct PathList {
+    std::vector<PathItem> items;                       // in the order to check
+    std::vector<std::string> missing;                  // command-line paths that do not exist
+    std::vector<std::string> foldersWithoutRecursion;  // named without -r: checked as files
+};
+
+// The paths to check, in command-line order. With recursive, a folder stands for the 256 KB,
+// 512 KB and 1 MB regular files below it, sorted by path; links to folders found inside are not
+// followed (a folder named on the command line is entered even when it is a link). A folder that
+// cannot be read is listed itself, so the analysis refuses it with the open failure and the run
+// goes on. Only paths are held, never file contents.
+PathList collectPaths(const std::vector<std::string>& arguments, bool recursive);
+
+}  // namespace vindle::cli

@@ -1,0 +1,522 @@
+// End-to-end tests of vindle-check: the built program runs on images from the test builder, and
+// its output is compared with the analysis the window runs on the same files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/analysis.h"
+#include "modules/module_details.h"
+#include "report/report.h"
+#include "tests/support/image_builder.h"
+
+namespace vindle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChecksumFix;
+using testing::ImageBuilder;
+using testing::ModuleSpec;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// Runs vindle-check in folder with the arguments; standard output goes to stdoutTo when given.
+RunResult runCheck(const fs::path& folder, const std::vector<std::string>& arguments,
+                   const std::string& stdoutTo = {}) {
+    const fs::path outPath = folder / ".stdout";
+    const fs::path errPath = folder / ".stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string out = stdoutTo.empty() ? outPath.string() : stdoutTo;
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || outFd < 0 || errFd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(outFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(VINDLE_CHECK_BINARY)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VINDLE_CHECK_BINARY, argv.data());
+        ::_exit(127);
+    }
+    int wait = 0;
+    ::waitpid(child, &wait, 0);
+    RunResult result;
+    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    if (stdoutTo.empty()) result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
+}
+
+// A fresh folder for each test, with the images most tests use.
+class VindleCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name) {
+            if (c == '/') c = '-';
+        }
+        folder_ = testing::tempPath(name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        writeFile(folder_ / "ok.rom", ImageBuilder().modules(43).build());
+        writeFile(folder_ / "bad.rom",
+                  ImageBuilder().modules(43).checksum(ChecksumFix::Wrong).build());
+        writeFile(folder_ / "unknown.rom",
+                  ImageBuilder().key({1, 2, 3, 4, 5, 6, 7, 8}).modules(43).build());
+        writeFile(folder_ / "short.rom", std::string(1000, 'x'));
+        // Row "3.5 (40.71)" carries an annotation; a 1 MB image has the custom summary form.
+        writeFile(folder_ / "hack.rom", ImageBuilder()
+                                            .key({0x00, 0x28, 0x00, 0x47, 0x00, 0x28, 0x00, 0x0A})
+                                            .modules(42)
+                                            .build());
+        writeFile(folder_ / "custom.rom", ImageBuilder(0x100000).modules(1).build());
+        ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0644), 0);
+    }
+
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(folder_, error);
+    }
+
+    RunResult run(const std::vector<std::string>& arguments, const std::string& stdoutTo = {}) {
+        return runCheck(folder_, arguments, stdoutTo);
+    }
+
+    AnalysisResult analysed(const std::string& name) {
+        AnalysisOutcome outcome = analyseImage((folder_ / name).string());
+        EXPECT_TRUE(outcome.succeeded()) << outcome.failureText();
+        return std::move(outcome).value();
+    }
+
+    fs::path folder_;
+};
+
+constexpr const char* okLine =
+    "ok.rom: OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident modules\n";
+constexpr const char* badLine =
+    "bad.rom: BAD  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident "
+    "modules\n";
+constexpr const char* unknownLine =
+    "unknown.rom: refused  Unknown Kickstart version (bytes 12-19). Only original Kickstarts are "
+    "supported.\n";
+constexpr const char* shortLine =
+    "short.rom: refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are supported.\n";
+
+// The default output and the exit status, for the verdicts and for the ways a run can fail.
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VindleCheckStatus : public VindleCheckTest,
+                          public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(VindleCheckStatus, PrintsOneLinePerFileAndSetsTheExitStatus) {
+    const StatusCase& c = GetParam();
+    const RunResult result = run(c.arguments);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+}
+
+const std::string usageHint = "\nRun with --help for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VindleCheckStatus,
+    ::testing::Values(
+        StatusCase{"Ok", {"ok.rom"}, 0, okLine, ""},
+        StatusCase{"OkAndBad", {"ok.rom", "bad.rom"}, 1, std::string(okLine) + badLine, ""},
+        StatusCase{"RefusedFilesGoOn",
+                   {"unknown.rom", "short.rom", "ok.rom"},
+                   1,
+                   std::string(unknownLine) + shortLine + okLine,
+                   ""},
+        StatusCase{"AnnotationAndCustomForm",
+                   {"hack.rom", "custom.rom"},
+                   0,
+                   "hack.rom: OK  Kickstart 3.5 (40.71) for Amiga 4000, 512 kB, 1996 (hack), 42 "
+                   "resident modules\n"
+                   "custom.rom: OK  Custom Kickstart 3.1 (40.63), 1 MB, 1 resident module\n",
+                   ""},
+        // Opening a pipe would wait for a writer; it is refused like any file of the wrong size.
+        StatusCase{"PipeIsNotOpened",
+                   {"pipe"},
+                   1,
+                   "pipe: refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are "
+                   "supported.\n",
+                   ""},
+        StatusCase{"FolderWithoutRecursion",
+                   {"."},
+                   1,
+                   ".: refused  Can't open this file for read. Maybe its used by other program.\n",
+                   "vindle-check: . is a folder; give -r to check the files in it\n"},
+        StatusCase{"QuietOk", {"-q", "ok.rom"}, 0, "", ""},
+        StatusCase{"QuietBad", {"--quiet", "ok.rom", "bad.rom"}, 1, "", ""},
+        StatusCase{"MissingPathChecksNothing",
+                   {"ok.rom", "missing.rom"},
+                   2,
+                   "",
+                   "vindle-check: missing.rom: no such file or folder\n"},
+        StatusCase{"NoPath", {}, 2, "", "vindle-check: PATH is required" + usageHint},
+        StatusCase{"TwoModes",
+                   {"--json", "--report", "ok.rom"},
+                   2,
+                   "",
+                   "vindle-check: --report excludes --json" + usageHint},
+        StatusCase{"OutputWithoutMode",
+                   {"-o", "x.txt", "ok.rom"},
+                   2,
+                   "",
+                   "vindle-check: -o,--output needs --report or --extract" + usageHint},
+        StatusCase{"OutputWithTwoImages",
+                   {"--report", "-o", "x.txt", "ok.rom", "bad.rom"},
+                   2,
+                   "",
+                   "vindle-check: -o and --extract work on exactly one image, but 2 files are to "
+                   "be checked\n"},
+        StatusCase{"Version", {"--version"}, 0, "vindle-check 1.11\n", ""}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+
+TEST_F(VindleCheckTest, OutputThatCannotBeWrittenEndsTheRunWithStatus2) {
+    const RunResult result = run({"ok.rom", "bad.rom"}, "/dev/full");
+    EXPECT_EQ(result.err,
+              "vindle-check: cannot write the results to standard output: No space left on "
+              "device\n");
+    EXPECT_EQ(result.status, 2);
+}
+
+TEST_F(VindleCheckTest, RecursiveChecksImageSizedFilesInSortedPathOrder) {
+    const fs::path roms = folder_ / "roms";
+    fs::create_directories(roms / "a");
+    fs::create_directories(folder_ / "elsewhere");
+    fs::rename(folder_ / "ok.rom", roms / "b.rom");
+    fs::rename(folder_ / "bad.rom", roms / "a" / "z.rom");
+    fs::copy_file(roms / "b.rom", roms / "a.rom");
+    writeFile(roms / "c.rom", std::vector<std::uint8_t>(0x40000, 0));  // 256 KB, no known key
+    writeFile(roms / "notes.txt", std::string("kickstart notes\n"));
+    writeFile(roms / "big.bin", std::vector<std::uint8_t>(0x80001, 0));
+    writeFile(roms / "empty.rom", std::string());
+    fs::copy_file(roms / "b.rom", folder_ / "elsewhere" / "linked.rom");
+    fs::create_directory_symlink("../elsewhere", roms / "link");
+    ASSERT_EQ(::mkfifo((roms / "pipe.rom").c_str(), 0644), 0);
+
+    const RunResult result = run({"-r", "roms"});
+    EXPECT_EQ(result.out,
+              "roms/a.rom: OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 "
+              "resident modules\n"
+              "roms/a/z.rom: BAD  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 "
+              "resident modules\n"
+              "roms/b.rom: OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 "
+              "resident modules\n"
+              "roms/c.rom: refused  Unknown Kickstart version (bytes 12-19). Only original "
+              "Kickstarts are supported.\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+
+    // A file named on the command line is checked whatever its size.
+    const RunResult named = run({"-r", "roms/notes.txt"});
+    EXPECT_EQ(named.out,
+              "roms/notes.txt: refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are "
+              "supported.\n");
+    EXPECT_EQ(named.status, 1);
+}
+
+TEST_F(VindleCheckTest, ReportIsTheWindowsReportByteForByte) {
+    const std::string okReport = composeReport(analysed("ok.rom"));
+    const std::string badReport = composeReport(analysed("bad.rom"));
+    ASSERT_NE(okReport.find("\r\n 1: F80100  module01.library"), std::string::npos);
+
+    const RunResult printed = run({"--report", "ok.rom", "unknown.rom", "bad.rom"});
+    EXPECT_EQ(printed.out, okReport + badReport);
+    EXPECT_EQ(printed.err,
+              "vindle-check: unknown.rom: refused  Unknown Kickstart version (bytes 12-19). Only "
+              "original Kickstarts are supported.\n");
+    EXPECT_EQ(printed.status, 1);
+
+    const RunResult saved = run({"--report", "-o", "report.txt", "ok.rom"});
+    EXPECT_EQ(saved.out, "");
+    EXPECT_EQ(saved.err, "");
+    EXPECT_EQ(saved.status, 0);
+    EXPECT_EQ(readFile(folder_ / "report.txt"), okReport);
+
+    // An existing report is replaced only with --force.
+    const RunResult kept = run({"--report", "-o", "report.txt", "bad.rom"});
+    EXPECT_EQ(kept.err, "vindle-check: report.txt exists; give --force to replace it\n");
+    EXPECT_EQ(kept.status, 2);
+    EXPECT_EQ(readFile(folder_ / "report.txt"), okReport);
+
+    const RunResult forced = run({"--report", "-o", "report.txt", "--force", "bad.rom"});
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_EQ(readFile(folder_ / "report.txt"), badReport);
+}
+
+std::vector<nlohmann::ordered_json> jsonLines(const std::string& out) {
+    std::vector<nlohmann::ordered_json> lines;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t end = out.find('\n', start);
+        lines.push_back(nlohmann::ordered_json::parse(out.substr(start, end - start)));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items())
+        keys.push_back(item.key());
+    return keys;
+}
+
+TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
+    const AnalysisResult expected = analysed("ok.rom");
+    const std::string image = readFile(folder_ / "ok.rom");
+
+    const RunResult result = run({"--json", "ok.rom", "unknown.rom"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    const std::vector<nlohmann::ordered_json> lines = jsonLines(result.out);
+    ASSERT_EQ(lines.size(), 2u);
+
+    const nlohmann::ordered_json& ok = lines[0];
+    EXPECT_EQ(keysOf(ok), (std::vector<std::string>{"path", "accepted", "romIndex", "variantCode",
+                                                    "release", "model", "year", "annotation",
+                                                    "extended", "fileSize", "storedChecksum",
+                                                    "verdict", "summary", "report", "modules"}));
+    EXPECT_EQ(ok["path"], "ok.rom");
+    EXPECT_EQ(ok["accepted"], true);
+    EXPECT_EQ(ok["romIndex"], 25);
+    EXPECT_EQ(ok["variantCode"], 0);
+    EXPECT_EQ(ok["release"], "3.1 (40.63)");
+    EXPECT_EQ(ok["model"], "500/600/2000");
+    EXPECT_EQ(ok["year"], 1993);
+    EXPECT_EQ(ok["annotation"], "");
+    EXPECT_EQ(ok["extended"], false);
+    EXPECT_EQ(ok["fileSize"], 524288);
+    char stored[9];
+    std::snprintf(
+        stored, sizeof stored, "%02X%02X%02X%02X", static_cast<unsigned char>(image[0x7FFE8]),
+        static_cast<unsigned char>(image[0x7FFE9]), static_cast<unsigned char>(image[0x7FFEA]),
+        static_cast<unsigned char>(image[0x7FFEB]));
+    EXPECT_EQ(ok["storedChecksum"], stored);
+    EXPECT_EQ(ok["verdict"], "OK");
+    EXPECT_EQ(ok["summary"], std::string(expected.summaryProper()));
+    EXPECT_EQ(ok["summary"].get<std::string>().substr(0, 46),
+              "Kickstart 3.1 (40.63) for Amiga 500/600/2000\r\n");
+    EXPECT_EQ(ok["report"], composeReport(expected));
+    ASSERT_EQ(ok["modules"].size(), 43u);
+    for (std::size_t k = 0; k < expected.modules.size(); ++k) {
+        const ResidentModule& module = expected.modules[k];
+        EXPECT_EQ(ok["modules"][k], (nlohmann::ordered_json{
+                                        {"name", module.name},
+                                        {"idString", module.idString},
+                                        {"address", module.address},
+                                        {"type", module.type},
+                                        {"typeName", "Library"},
+                                        {"priority", module.priority},
+                                        {"startOffset", module.startOffset},
+                                        {"endOffset", module.endOffset},
+                                    }))
+            << "module " << k + 1;
+    }
+
+    EXPECT_EQ(lines[1], (nlohmann::ordered_json{
+                            {"path", "unknown.rom"},
+                            {"accepted", false},
+                            {"failureText",
+                             "\nUnknown Kickstart version (bytes 12-19).\nOnly original "
+                             "Kickstarts are supported."},
+                        }));
+}
+
+TEST_F(VindleCheckTest, JsonDecodesImageTextsAsLatin1) {
+    // 1 MB custom Kickstarts may use the guillemets and the copyright sign in their texts.
+    writeFile(folder_ / "custom.rom", ImageBuilder(0x100000)
+                                          .module({.name = "\xABquote\xBB.library",
+                                                   .idString = "quote 1.0 \xA9 2024",
+                                                   .type = 8,
+                                                   .priority = -5})
+                                          .module()
+                                          .build());
+    const AnalysisResult expected = analysed("custom.rom");
+
+    const RunResult result = run({"--json", "custom.rom"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    // UTF-8 on the wire: U+00AB is C2 AB.
+    EXPECT_NE(result.out.find("\"name\":\"\xC2\xABquote\xC2\xBB.library\""), std::string::npos)
+        << result.out;
+    const std::vector<nlohmann::ordered_json> lines = jsonLines(result.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const nlohmann::ordered_json& line = lines[0];
+    EXPECT_EQ(line["extended"], true);
+    EXPECT_EQ(line["fileSize"], 1048576);
+    EXPECT_EQ(line["release"], "3.1 (40.63)");
+    EXPECT_EQ(line["model"], "500/600/2000");
+    EXPECT_EQ(line["summary"], std::string(expected.summaryProper()));
+    ASSERT_EQ(line["modules"].size(), 2u);
+    EXPECT_EQ(line["modules"][0]["name"], "\u00ABquote\u00BB.library");
+    EXPECT_EQ(line["modules"][0]["idString"], "quote 1.0 \u00A9 2024");
+    EXPECT_EQ(line["modules"][0]["typeName"], "Resource");
+    EXPECT_EQ(line["modules"][0]["priority"], -5);
+
+    // The report field is the report's bytes, each decoded the same way.
+    std::string report;
+    for (char c : composeReport(expected)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            report += c;
+        } else {
+            report += static_cast<char>(0xC0 | (b >> 6));
+            report += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    EXPECT_EQ(line["report"], report);
+}
+
+TEST_F(VindleCheckTest, ExtractWritesTheModulesBytesByNumberOrName) {
+    writeFile(
+        folder_ / "few.rom",
+        ImageBuilder()
+            .module({.name = "exec.library", .idString = "exec 40.10"})
+            .module({.name = "audio.device", .idString = "audio 37.10", .type = 3, .length = 0x340})
+            .modules(41)
+            .build());
+    const AnalysisResult expected = analysed("few.rom");
+    const auto bytesOf = [&](std::size_t k) {
+        const Bytes bytes = moduleBytes(expected.image.bytes(), expected.modules[k]);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    ASSERT_EQ(bytesOf(1).size(), 0x340u);
+    ASSERT_EQ(bytesOf(1).substr(0, 2), "\x4A\xFC");
+
+    const RunResult byNumber = run({"--extract", "2", "-o", "audio.bin", "few.rom"});
+    EXPECT_EQ(byNumber.out, "");
+    EXPECT_EQ(byNumber.err, "");
+    EXPECT_EQ(byNumber.status, 0);
+    EXPECT_EQ(readFile(folder_ / "audio.bin"), bytesOf(1));
+
+    const RunResult byName = run({"--extract", "exec.library", "-o", "exec.bin", "few.rom"});
+    EXPECT_EQ(byName.status, 0);
+    EXPECT_EQ(readFile(folder_ / "exec.bin"), bytesOf(0));
+
+    // An existing file stays as it is without --force, and is replaced entirely with it.
+    const RunResult kept = run({"--extract", "exec.library", "-o", "audio.bin", "few.rom"});
+    EXPECT_EQ(kept.err, "vindle-check: audio.bin exists; give --force to replace it\n");
+    EXPECT_EQ(kept.status, 2);
+    EXPECT_EQ(readFile(folder_ / "audio.bin"), bytesOf(1));
+
+    const RunResult forced =
+        run({"--extract", "exec.library", "-o", "audio.bin", "--force", "few.rom"});
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(readFile(folder_ / "audio.bin"), bytesOf(0));
+}
+
+struct ExtractFailure {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const ExtractFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VindleCheckExtractFailure : public VindleCheckTest,
+                                  public ::testing::WithParamInterface<ExtractFailure> {};
+
+TEST_P(VindleCheckExtractFailure, WritesNoFile) {
+    const ExtractFailure& c = GetParam();
+    const RunResult result = run(c.arguments);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_FALSE(fs::exists(folder_ / "out.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VindleCheckExtractFailure,
+    ::testing::Values(
+        ExtractFailure{"NumberTooHigh",
+                       {"--extract", "44", "-o", "out.bin", "ok.rom"},
+                       2,
+                       "vindle-check: ok.rom: there is no resident module 44 (give 1 to 43 or a "
+                       "module name)\n"},
+        ExtractFailure{"NumberZero",
+                       {"--extract", "0", "-o", "out.bin", "ok.rom"},
+                       2,
+                       "vindle-check: ok.rom: there is no resident module 0 (give 1 to 43 or a "
+                       "module name)\n"},
+        ExtractFailure{"UnknownName",
+                       {"--extract", "exec.library", "-o", "out.bin", "ok.rom"},
+                       2,
+                       "vindle-check: ok.rom: there is no resident module named \"exec.library\" "
+                       "(give 1 to 43 or a module name)\n"},
+        ExtractFailure{"RefusedImage",
+                       {"--extract", "1", "-o", "out.bin", "unknown.rom"},
+                       1,
+                       "vindle-check: unknown.rom: refused  Unknown Kickstart version (bytes "
+                       "12-19). Only original Kickstarts are supported.\n"},
+        ExtractFailure{"WriteFails",
+                       {"--extract", "1", "-o", "/dev/full", "--force", "ok.rom"},
+                       2,
+                       "vindle-check: /dev/full: Error saving resident module file: Can't write "
+                       "data to this file. Maybe disk has read/write errors.\n"},
+        ExtractFailure{"NoOutput",
+                       {"--extract", "1", "ok.rom"},
+                       2,
+                       "vindle-check: --extract requires --output" + usageHint},
+        ExtractFailure{"TwoImages",
+                       {"--extract", "1", "-o", "out.bin", "ok.rom", "bad.rom"},
+                       2,
+                       "vindle-check: -o and --extract work on exactly one image, but 2 files "
+                       "are to be checked\n"}),
+    [](const ::testing::TestParamInfo<ExtractFailure>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vindle
