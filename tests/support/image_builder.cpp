@@ -103,12 +103,17 @@ ImageBuilder& ImageBuilder::module(const ModuleSpec& spec) {
     if (idOffset + spec.idString.size() + 1 > offset + spec.length) {
         throw std::invalid_argument("module too short for its texts");
     }
+    // Every pointer of a module is in the mapping of the half its tag lies in, also a continue
+    // address that points just past the lower half of a 1 MB image.
+    const auto address = [&, tagAddress = addressOf(offset)](std::size_t to) {
+        return static_cast<std::uint32_t>(tagAddress + (to - offset));
+    };
     RawTag fields;
-    fields.startAddress = addressOf(offset);
-    fields.continueAddress = addressOf(offset + spec.length);
-    fields.nameAddress = addressOf(nameOffset);
-    fields.versionAddress = addressOf(idOffset);
-    fields.initAddress = addressOf(nameOffset);
+    fields.startAddress = address(offset);
+    fields.continueAddress = address(offset + spec.length);
+    fields.nameAddress = address(nameOffset);
+    fields.versionAddress = address(idOffset);
+    fields.initAddress = address(nameOffset);
     fields.type = spec.type;
     fields.priority = spec.priority;
     tag(offset, fields);
