@@ -23,8 +23,7 @@ AnalysisOutcome analyseImage(const std::string& path) {
 
 AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
     if (!isImageSize(bytes.size())) {
-        return AnalysisOutcome::failure(
-            "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.");
+        return AnalysisOutcome::failure(wrongSizeText);
     }
     AnalysisResult result;
     LoadedImage& loaded = result.image;

@@ -16,9 +16,14 @@ std::string openFailure() { return formatText("\nCan't open this file for read%s
 }  // namespace
 
 Outcome<ImageBytes> readImageFile(const std::string& path) {
-    // A folder can be opened for reading on this platform, but it is not a file to read.
+    // A folder can be opened for reading on this platform, but it is not a file to read. A pipe
+    // or socket has no size, and opening a pipe would wait for a writer: refuse it unopened.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return Outcome<ImageBytes>::failure(openFailure());
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status)) return Outcome<ImageBytes>::failure(openFailure());
+    if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status)) {
+        return Outcome<ImageBytes>::failure(wrongSizeText);
+    }
 
     std::ifstream stream(path, std::ios::binary);
     if (!stream.is_open()) return Outcome<ImageBytes>::failure(openFailure());
@@ -36,8 +41,7 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
 
 Outcome<ImageBytes> readImageStream(std::istream& stream, std::uint64_t fileSize) {
     if (!isImageSize(fileSize)) {
-        return Outcome<ImageBytes>::failure(
-            "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.");
+        return Outcome<ImageBytes>::failure(wrongSizeText);
     }
     ImageBytes bytes;
     try {

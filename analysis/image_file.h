@@ -17,6 +17,10 @@ constexpr bool isImageSize(std::uint64_t size) {
     return size == imageSize256K || size == imageSize512K || size == imageSize1M;
 }
 
+// The size test's failure: a file that is none of the three Kickstart sizes.
+inline constexpr const char* wrongSizeText =
+    "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.";
+
 using ImageBytes = std::vector<std::uint8_t>;
 
 // Opens, sizes and reads a whole image file into one block; the file is closed before this

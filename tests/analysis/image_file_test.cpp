@@ -1,6 +1,7 @@
 #include "analysis/image_file.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,6 +66,15 @@ TEST(ImageFile, RefusesWhatCannotBeOpenedAsAFile) {
         ASSERT_FALSE(read.succeeded());
         EXPECT_EQ(read.failureText(), cannotOpen);
     }
+}
+
+TEST(ImageFile, RefusesAPipeWithoutWaitingForAWriter) {
+    const std::string path = tempPath("pipe.rom");
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    Outcome<ImageBytes> read = readImageFile(path);
+    ASSERT_FALSE(read.succeeded());
+    EXPECT_EQ(read.failureText(), wrongSize);
 }
 
 TEST(ImageFile, RefusesAFileWithoutReadPermission) {
