@@ -20,13 +20,6 @@ namespace vindle::cli {
 
 namespace {
 
-AnalysisOutcome analyseItem(const PathItem& item) {
-    // An empty block fails the size test with the analysis's own text, as a pipe or device
-    // would once opened; it is not opened because opening a pipe waits for a writer.
-    if (item.special) return analyseImageBytes({});
-    return analyseImage(item.path);
-}
-
 std::string oneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
@@ -95,7 +88,7 @@ public:
 
         output_.startProgress(list.items.size());
         for (const PathItem& item : list.items) {
-            const bool ok = checkOne(item.path, analyseItem(item));
+            const bool ok = checkOne(item.path, analyseImage(item.path));
             output_.advanceProgress();
             if (!ok) break;
         }

@@ -71,7 +71,7 @@ PathList collectPaths(const std::vector<std::string>& arguments, bool recursive)
                 list.items.push_back({argument});
             }
         } else {
-            list.items.push_back({argument, !fs::is_regular_file(status)});
+            list.items.push_back({argument});
         }
     }
     return list;

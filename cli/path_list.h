@@ -8,9 +8,6 @@ namespace vindle::cli {
 // One path to give the analysis, as the user named it or as found inside a folder.
 struct PathItem {
     std::string path;
-    // Neither a regular file nor a folder (a pipe, socket or device): such a thing is not opened,
-    // since opening a pipe waits for a writer, and it is refused like a file of the wrong size.
-    bool special = false;
 };
 
 struct PathList {

@@ -99,6 +99,7 @@ protected:
         writeFile(folder_ / "unknown.rom",
                   ImageBuilder().key({1, 2, 3, 4, 5, 6, 7, 8}).modules(43).build());
         writeFile(folder_ / "short.rom", std::string(1000, 'x'));
+        writeFile(folder_ / "corrupt.rom", ImageBuilder().base(0xFC0000).modules(43).build());
         // Row "3.5 (40.71)" carries an annotation; a 1 MB image has the custom summary form.
         writeFile(folder_ / "hack.rom", ImageBuilder()
                                             .key({0x00, 0x28, 0x00, 0x47, 0x00, 0x28, 0x00, 0x0A})
@@ -172,6 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"unknown.rom", "short.rom", "ok.rom"},
                    1,
                    std::string(unknownLine) + shortLine + okLine,
+                   ""},
+        // The scanner's texts begin without a line feed; the line reads the same.
+        StatusCase{"RefusedWithoutLeadingLineFeed",
+                   {"corrupt.rom"},
+                   1,
+                   "corrupt.rom: refused  Invalid Kickstart base address. Maybe image is "
+                   "corrupted. Offset: 000102\n",
                    ""},
         StatusCase{"AnnotationAndCustomForm",
                    {"hack.rom", "custom.rom"},
