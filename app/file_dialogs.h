@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+class QFileDialog;
+class QWidget;
+
+namespace vindle {
+
+// What a file dialog is for. Any mode other than OpenImage and SaveReport saves a module.
+enum class FileDialogMode { OpenImage = 0, SaveReport = 1, SaveModule = 2 };
+
+// The fixed shape of each dialog: filters in order (the first one is selected every time, so a
+// dialog never remembers the filter chosen last), the suffix added to a name typed without one,
+// and whether it opens an existing file or saves (asking before an existing file is replaced).
+struct FileDialogSpec {
+    bool save = false;
+    QStringList nameFilters;
+    QString defaultSuffix;
+};
+
+FileDialogSpec fileDialogSpec(FileDialogMode mode);
+
+// Sets up a dialog for mode, starting at initialPath (the shared path buffer; empty at start).
+void configureFileDialog(QFileDialog& dialog, FileDialogMode mode, const QString& initialPath);
+
+// The modal questions the window asks. The window is given one of these so that its tests can
+// answer them; the program uses QtDialogs.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // The open or save dialog of mode, modal to owner and seeded with initialPath. The confirmed
+    // full path, or nothing when the user cancelled or the dialog failed.
+    virtual std::optional<QString> chooseFile(QWidget* owner, FileDialogMode mode,
+                                              const QString& initialPath) = 0;
+
+    // A modal message box owned by owner, with the error icon and a single OK button.
+    virtual void showError(QWidget* owner, const QString& caption, const QString& text) = 0;
+};
+
+class QtDialogs final : public Dialogs {
+public:
+    std::optional<QString> chooseFile(QWidget* owner, FileDialogMode mode,
+                                      const QString& initialPath) override;
+    void showError(QWidget* owner, const QString& caption, const QString& text) override;
+};
+
+}  // namespace vindle

@@ -1,0 +1,61 @@
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QMessageBox>
+#include <QString>
+
+#include "app/display_check.h"
+#include "app/file_dialogs.h"
+#include "app/main_window.h"
+
+namespace {
+
+// Qt ends the process when no window system can be reached (a display that is named but gone);
+// say what to do instead before it does, and leave with a failure code rather than an abort.
+void startupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (type == QtFatalMsg) {
+        std::fputs(vindle::displayFailedText, stderr);
+        std::fputs(vindle::noDisplayHint, stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (!vindle::displayAvailable(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                  std::getenv("QT_QPA_PLATFORM"))) {
+        std::fputs(vindle::noDisplayText, stderr);
+        std::fputs(vindle::noDisplayHint, stderr);
+        return EXIT_FAILURE;
+    }
+
+    // The program reads no command line: a path given there is not opened, and Qt sees only the
+    // program's name.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+
+    const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessageHandler);
+    QApplication application(qtArgc, qtArgv);
+    qInstallMessageHandler(previousHandler);
+    application.setWindowIcon(vindle::applicationIcon());
+
+    vindle::QtDialogs dialogs;
+    std::unique_ptr<vindle::MainWindow> window;
+    try {
+        window = std::make_unique<vindle::MainWindow>(dialogs);
+    } catch (const std::exception&) {
+        // The window could not be made (out of memory): say so in a box of its own, as the
+        // program always has, and end normally.
+        QMessageBox::critical(nullptr, QStringLiteral("Error!"),
+                              QStringLiteral("Window Creation Failed!"));
+        return 0;
+    }
+    window->show();
+    return application.exec();
+}

@@ -1,0 +1,496 @@
+#include "app/main_window.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QUrl>
+
+#include "analysis/messages.h"
+#include "modules/module_details.h"
+#include "report/report.h"
+#include "report/summary.h"
+
+// Resources are compiled into the app library; a static library needs them pulled in by name.
+static void initVindleResources() {
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(vindle);
+        done = true;
+    }
+}
+
+namespace vindle {
+
+namespace {
+
+// Fixed layout of the client area, in creation (and Tab) order.
+constexpr QRect openGeometry{10, 10, 90, 25};
+constexpr QRect closeGeometry{10, 40, 90, 25};
+constexpr QRect saveReportGeometry{10, 70, 90, 25};
+constexpr QRect quitGeometry{10, 100, 90, 25};
+constexpr QRect infoGroupGeometry{116, 22, 323, 85};
+constexpr QRect infoTextGeometry{126, 42, 272, 55};
+constexpr QRect statusIconGeometry{399, 52, 32, 32};
+constexpr QRect modulesLabelGeometry{10, 140, 120, 17};
+constexpr QRect moduleListGeometry{10, 158, 429, 180};
+constexpr QRect moduleGroupGeometry{10, 338, 429, 105};
+constexpr QRect moduleDetailsGeometry{20, 358, 410, 52};
+constexpr QRect extractGeometry{180, 410, 90, 25};
+
+constexpr int iconSize = 32;
+
+// The summary line the information box must hold on one line, and the lines it holds.
+constexpr const char* widestSummaryLine = "Kickstart 3.1 (40.63) for Amiga 500/600/2000";
+constexpr int summaryLines = 4;
+
+constexpr const char* releaseLine = "Vindle 1.11 (20.12.2026)";
+constexpr const char* creditLine = "Written by the Vindle developers";
+
+#define VINDLE_STRINGIFY2(x) #x
+#define VINDLE_STRINGIFY(x) VINDLE_STRINGIFY2(x)
+#if defined(__clang__)
+constexpr const char* compilerName =
+    "Clang " VINDLE_STRINGIFY(__clang_major__) "." VINDLE_STRINGIFY(
+        __clang_minor__) "." VINDLE_STRINGIFY(__clang_patchlevel__);
+#elif defined(__GNUC__)
+constexpr const char* compilerName = "GCC " __VERSION__;
+#else
+constexpr const char* compilerName = "a C++20 compiler";
+#endif
+
+// Texts from the core and from the image are byte strings: ISO-8859-1, as on the Amiga. Lines end
+// in CR LF there; a label breaks its lines at LF alone.
+QString windowText(std::string_view text) {
+    QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return shown;
+}
+
+QString firstLine(std::string_view text) {
+    return windowText(text.substr(0, text.find_first_of("\r\n")));
+}
+
+QString pathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string pathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// A dropped object is taken only if it is a regular file that can be opened for reading. Folders
+// fail, and so do pipes and devices, which are never images and could block the read.
+bool canOpenForRead(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+std::optional<QString> firstLocalFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) {
+        return std::nullopt;
+    }
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile();
+        }
+    }
+    return std::nullopt;
+}
+
+// A text shown whole where it fits; otherwise the label keeps its lines and the tooltip the rest.
+void setLabelText(QLabel* label, const QString& text) {
+    label->setText(text);
+    const QFontMetrics metrics(label->font());
+    bool fits = true;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        fits = fits && metrics.horizontalAdvance(line) <= label->width();
+    }
+    label->setToolTip(fits ? QString() : text);
+}
+
+}  // namespace
+
+QPoint centredPosition(QSize screen) {
+    return {(screen.width() - frameSize.width()) / 2, (screen.height() - frameSize.height()) / 2};
+}
+
+QString aboutText() {
+    return QStringLiteral("%1\n%2\nBuilt with %3 and Qt %4")
+        .arg(QLatin1String(releaseLine), QLatin1String(creditLine), QLatin1String(compilerName),
+             QLatin1String(QT_VERSION_STR));
+}
+
+QFont guiFont() {
+    QFont font = QApplication::font();
+    for (qreal points = 8.0; points >= 6.0; points -= 0.5) {
+        font.setPointSizeF(points);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(QLatin1String(widestSummaryLine)) <=
+                infoTextGeometry.width() &&
+            summaryLines * metrics.lineSpacing() <= infoTextGeometry.height()) {
+            break;
+        }
+    }
+    return font;
+}
+
+QIcon applicationIcon() {
+    initVindleResources();
+    return QIcon(QStringLiteral(":/vindle/vindle.png"));
+}
+
+QPixmap statusPixmap(StatusIcon kind) {
+    switch (kind) {
+        case StatusIcon::Information:
+            return QApplication::style()
+                ->standardIcon(QStyle::SP_MessageBoxInformation)
+                .pixmap(iconSize, iconSize);
+        case StatusIcon::Error:
+            return QApplication::style()
+                ->standardIcon(QStyle::SP_MessageBoxCritical)
+                .pixmap(iconSize, iconSize);
+        case StatusIcon::Application:
+            break;
+    }
+    return applicationIcon().pixmap(iconSize, iconSize);
+}
+
+MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      dialogs_(dialogs) {
+    setWindowTitle(QLatin1String(mainWindowTitle));
+    setWindowIcon(applicationIcon());
+    setFixedSize(clientSize);
+    // Read once: the list keeps this colour even if the system colours change later.
+    buttonFaceColour_ = palette().color(QPalette::Button);
+    createControls();
+    setAcceptDrops(true);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(centredPosition(screen->size()));
+    }
+}
+
+MainWindow::~MainWindow() {
+    releaseHeldImage();
+}
+
+QPushButton* MainWindow::addButton(const char* name, const char* text, QRect geometry,
+                                   bool enabled) {
+    auto* button = new QPushButton(QLatin1String(text), this);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFont(guiFont());
+    // Enter and Return click the focused button, as in a dialog.
+    button->setAutoDefault(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setEnabled(enabled);
+    button->installEventFilter(this);
+    return button;
+}
+
+QLabel* MainWindow::addLabel(const char* name, const QString& text, QRect geometry, bool enabled) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(geometry);
+    label->setFont(guiFont());
+    label->setEnabled(enabled);
+    setLabelText(label, text);
+    return label;
+}
+
+QGroupBox* MainWindow::addGroup(const char* name, const char* title, QRect geometry, bool enabled) {
+    // A frame with a title, drawn behind the controls created after it; never focused.
+    auto* group = new QGroupBox(QLatin1String(title), this);
+    group->setObjectName(QLatin1String(name));
+    group->setGeometry(geometry);
+    group->setFont(guiFont());
+    group->setFocusPolicy(Qt::NoFocus);
+    group->setEnabled(enabled);
+    return group;
+}
+
+void MainWindow::createControls() {
+    openButton_ = addButton("openButton", "Open...", openGeometry, true);
+    setRememberedButton(openButton_);
+    closeButton_ = addButton("closeButton", "Close", closeGeometry, false);
+    saveReportButton_ = addButton("saveReportButton", "Save report...", saveReportGeometry, false);
+    quitButton_ = addButton("quitButton", "Quit", quitGeometry, true);
+    infoGroup_ = addGroup("infoGroup", " Informations ", infoGroupGeometry, true);
+    infoText_ = addLabel("infoText", aboutText(), infoTextGeometry, true);
+
+    statusIcon_ = new QLabel(this);
+    statusIcon_->setObjectName(QStringLiteral("statusIcon"));
+    statusIcon_->setTextFormat(Qt::PlainText);
+    statusIcon_->setGeometry(statusIconGeometry);
+    setStatusIcon(StatusIcon::Information);
+
+    modulesLabel_ =
+        addLabel("modulesLabel", windowText(modulesLabelText), modulesLabelGeometry, false);
+
+    moduleList_ = new QListWidget(this);
+    moduleList_->setObjectName(QStringLiteral("moduleList"));
+    moduleList_->setGeometry(moduleListGeometry);
+    moduleList_->setFont(guiFont());
+    // Rows stay in the order of the module table: that order is the order in the ROM.
+    moduleList_->setSortingEnabled(false);
+    moduleList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    moduleList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    moduleList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    moduleList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    moduleList_->setFocusPolicy(Qt::StrongFocus);
+    moduleList_->installEventFilter(this);
+    QScrollBar* scrollBar = moduleList_->verticalScrollBar();
+    scrollBar->setEnabled(false);
+    connect(scrollBar, &QScrollBar::rangeChanged, scrollBar,
+            [scrollBar](int minimum, int maximum) { scrollBar->setEnabled(maximum > minimum); });
+    QPalette listPalette = moduleList_->palette();
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        listPalette.setColor(group, QPalette::Base, buttonFaceColour_);
+    }
+    moduleList_->setPalette(listPalette);
+    moduleList_->setEnabled(false);
+    connect(moduleList_, &QListWidget::itemSelectionChanged, this, &MainWindow::showModuleDetails);
+
+    moduleGroup_ = addGroup("moduleGroup", " Selected module ", moduleGroupGeometry, false);
+    moduleDetails_ =
+        addLabel("moduleDetails", windowText(idleModuleDetails), moduleDetailsGeometry, false);
+    extractButton_ = addButton("extractButton", "Extract...", extractGeometry, false);
+
+    connect(openButton_, &QPushButton::clicked, this, &MainWindow::openImage);
+    connect(saveReportButton_, &QPushButton::clicked, this, &MainWindow::saveReport);
+    connect(closeButton_, &QPushButton::clicked, this, &MainWindow::showIdleState);
+    connect(quitButton_, &QPushButton::clicked, this, &MainWindow::quit);
+    connect(extractButton_, &QPushButton::clicked, this, &MainWindow::extractModule);
+}
+
+void MainWindow::setRememberedButton(QPushButton* button) {
+    rememberedButton_ = button;
+    for (QPushButton* each :
+         {openButton_, closeButton_, saveReportButton_, quitButton_, extractButton_}) {
+        if (each != nullptr) {
+            each->setDefault(each == button);
+        }
+    }
+}
+
+void MainWindow::focusButton(QPushButton* button) {
+    setRememberedButton(button);
+    button->setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Activated again (at start, after a dialog or a message box, or from another program): the
+    // keyboard goes back to the button that last had it.
+    if (event->type() == QEvent::WindowActivate && rememberedButton_ != nullptr &&
+        rememberedButton_->isEnabled()) {
+        focusButton(rememberedButton_);
+    }
+    return handled;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            setRememberedButton(button);
+        } else if (watched == moduleList_ && rememberedButton_ != nullptr) {
+            // A button that loses the keyboard drops its default look; the remembered button
+            // keeps it while the list has the focus.
+            setRememberedButton(rememberedButton_);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::chooseFile(FileDialogMode mode) {
+    const std::optional<QString> chosen = dialogs_.chooseFile(this, mode, pathText(pathBuffer_));
+    if (!chosen || chosen->isEmpty()) {
+        return false;
+    }
+    pathBuffer_ = pathBytes(*chosen);
+    return true;
+}
+
+void MainWindow::openImage() {
+    if (held_ || !chooseFile(FileDialogMode::OpenImage)) {
+        return;
+    }
+    analyse();
+}
+
+void MainWindow::analyse() {
+    AnalysisOutcome outcome = analyseImage(pathBuffer_);
+    if (!outcome.succeeded()) {
+        showFailure(windowText(outcome.failureText()));
+        return;
+    }
+    // Every check passed: the image is held from here on, and no drop can start another analysis.
+    held_ = std::move(outcome).value();
+    setAcceptDrops(false);
+    showLoadedState();
+}
+
+void MainWindow::showFailure(const QString& text) {
+    setLabelText(infoText_, text);
+    setStatusIcon(StatusIcon::Error);
+}
+
+void MainWindow::showLoadedState() {
+    setLabelText(infoText_, windowText(held_->summaryProper()));
+    setStatusIcon(held_->verdict == ChecksumVerdict::Bad ? StatusIcon::Error
+                                                         : StatusIcon::Application);
+    // Close is enabled before Open... goes, so the keyboard focus moves straight to it.
+    closeButton_->setEnabled(true);
+    openButton_->setEnabled(false);
+    focusButton(closeButton_);
+    saveReportButton_->setEnabled(true);
+    modulesLabel_->setEnabled(true);
+    modulesLabel_->setText(firstLine(held_->modulesLine));
+    for (const ResidentModule& module : held_->modules) {
+        moduleList_->addItem(
+            QString::fromLatin1(module.name.data(), static_cast<qsizetype>(module.name.size())));
+    }
+    moduleList_->setEnabled(true);
+}
+
+void MainWindow::showIdleState() {
+    if (!held_) {
+        return;
+    }
+    releaseHeldImage();
+    setAcceptDrops(true);
+    // Open... is enabled before Close goes, so the keyboard focus moves straight to it.
+    openButton_->setEnabled(true);
+    focusButton(openButton_);
+    closeButton_->setEnabled(false);
+    saveReportButton_->setEnabled(false);
+    extractButton_->setEnabled(false);
+    moduleList_->setEnabled(false);
+    moduleList_->clear();
+    modulesLabel_->setEnabled(false);
+    modulesLabel_->setText(windowText(modulesLabelText));
+    moduleDetails_->setEnabled(false);
+    setLabelText(moduleDetails_, windowText(idleModuleDetails));
+    moduleGroup_->setEnabled(false);
+    setLabelText(infoText_, aboutText());
+    setStatusIcon(StatusIcon::Information);
+}
+
+void MainWindow::showModuleDetails() {
+    // Emptying the list at Close also reports a change, with no row: nothing to show then.
+    const QList<QListWidgetItem*> selected = moduleList_->selectedItems();
+    if (!held_ || selected.isEmpty()) {
+        return;
+    }
+    const int row = moduleList_->row(selected.front());
+    if (row < 0 || static_cast<std::size_t>(row) >= held_->modules.size()) {
+        return;
+    }
+    selectedModule_ = row;
+    moduleGroup_->setEnabled(true);
+    moduleDetails_->setEnabled(true);
+    setLabelText(moduleDetails_,
+                 windowText(composeModuleDetails(held_->modules[static_cast<std::size_t>(row)])));
+    extractButton_->setEnabled(true);
+}
+
+void MainWindow::saveReport() {
+    if (!held_ || !chooseFile(FileDialogMode::SaveReport)) {
+        return;
+    }
+    if (const std::optional<WriteFailure> failure = writeReport(pathBuffer_, *held_)) {
+        dialogs_.showError(this, windowText(failure->caption), windowText(failure->text));
+    }
+}
+
+void MainWindow::extractModule() {
+    if (!held_ || selectedModule_ < 0 ||
+        static_cast<std::size_t>(selectedModule_) >= held_->modules.size()) {
+        return;
+    }
+    if (!chooseFile(FileDialogMode::SaveModule)) {
+        return;
+    }
+    const ResidentModule& module = held_->modules[static_cast<std::size_t>(selectedModule_)];
+    if (const std::optional<WriteFailure> failure =
+            writeModuleFile(pathBuffer_, held_->image.bytes(), module)) {
+        dialogs_.showError(this, windowText(failure->caption), windowText(failure->text));
+    }
+}
+
+void MainWindow::quit() {
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    releaseHeldImage();
+    event->accept();
+}
+
+void MainWindow::releaseHeldImage() {
+    if (held_) {
+        releaseImage(held_);
+    }
+}
+
+void MainWindow::setStatusIcon(StatusIcon kind) {
+    statusIconKind_ = kind;
+    statusIcon_->setPixmap(statusPixmap(kind));
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!held_ && firstLocalFile(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!held_ && firstLocalFile(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    // Drops are refused while an image is held, so an analysis never replaces it.
+    const std::optional<QString> path = firstLocalFile(event->mimeData());
+    if (held_ || !path) {
+        return;
+    }
+    event->acceptProposedAction();
+    pathBuffer_ = pathBytes(*path);
+    if (!canOpenForRead(pathBuffer_)) {
+        showFailure(windowText(formatText("\nCan't open this object for read%s", suffixInUse)));
+        return;
+    }
+    analyse();
+}
+
+}  // namespace vindle
