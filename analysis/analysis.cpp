@@ -48,9 +48,9 @@ AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
     result.effectiveEntry = identification.effectiveEntry;
     result.variantCode = identification.variantCode;
 
-    ScanOutcome scan = scanResidentModules({image, loaded.isExtended, result.romIndex,
-                                            result.variantCode,
-                                            result.effectiveEntry.expectedModules});
+    ScanOutcome scan =
+        scanResidentModules({image, loaded.isExtended, result.romIndex, result.variantCode,
+                             result.effectiveEntry.expectedModules});
     if (!scan.succeeded()) return AnalysisOutcome::failure(scan.failureText());
     ScanResult& found = scan.value();
     result.modules = std::move(found.modules);
@@ -71,6 +71,8 @@ AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
     return result;
 }
 
-void releaseImage(std::optional<AnalysisResult>& held) { held.reset(); }
+void releaseImage(std::optional<AnalysisResult>& held) {
+    held.reset();
+}
 
 }  // namespace vindle

@@ -70,8 +70,7 @@ constexpr CatalogueEntry catalogueRows[] = {
 constexpr bool allKeysDistinct() {
     for (auto first = std::begin(catalogueRows); first != std::end(catalogueRows); ++first) {
         for (auto second = first + 1; second != std::end(catalogueRows); ++second) {
-            if (first->key == second->key)
-                return false;
+            if (first->key == second->key) return false;
         }
     }
     return true;
@@ -87,19 +86,16 @@ std::span<const CatalogueEntry> kickstartCatalogue() {
 }
 
 unsigned lookupRomIndex(Bytes key) {
-    if (key.size() < CatalogueKey{}.size())
-        return unknownRomIndex;
+    if (key.size() < CatalogueKey{}.size()) return unknownRomIndex;
     for (unsigned index = 0; index < catalogueRowCount; ++index) {
         const CatalogueKey& rowKey = catalogueRows[index].key;
-        if (std::equal(rowKey.begin(), rowKey.end(), key.begin()))
-            return index;
+        if (std::equal(rowKey.begin(), rowKey.end(), key.begin())) return index;
     }
     return unknownRomIndex;
 }
 
 CatalogueEntry catalogueEntry(unsigned romIndex) {
-    if (romIndex < catalogueRowCount)
-        return catalogueRows[romIndex];
+    if (romIndex < catalogueRowCount) return catalogueRows[romIndex];
     return CatalogueEntry{.versionLabel = unknownVersionLabel};
 }
 

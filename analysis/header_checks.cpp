@@ -23,12 +23,11 @@ constexpr std::size_t size512K = 0x80000;
 
 // The stored checksums that one exception accepts, written like the "or" of a table cell.
 class ChecksumList {
-  public:
+public:
     constexpr ChecksumList() = default;
     constexpr ChecksumList(std::initializer_list<std::uint32_t> values) {
         // More values than fit is not a constant expression, so such a table does not compile.
-        if (values.size() > values_.size())
-            throw "too many checksums for one exception";
+        if (values.size() > values_.size()) throw "too many checksums for one exception";
         for (std::uint32_t value : values)
             values_[count_++] = value;
     }
@@ -38,7 +37,7 @@ class ChecksumList {
                values_.begin() + count_;
     }
 
-  private:
+private:
     std::array<std::uint32_t, 2> values_{};
     std::size_t count_ = 0;
 };
@@ -220,8 +219,7 @@ constexpr bool differ(const std::optional<T>& first, const std::optional<T>& sec
 constexpr bool casesExcludeEachOther() {
     for (auto first = std::begin(variantCases); first != std::end(variantCases); ++first) {
         for (auto second = first + 1; second != std::end(variantCases); ++second) {
-            if (first->romIndex != second->romIndex)
-                continue;
+            if (first->romIndex != second->romIndex) continue;
             if (!differ(first->whenChecksum, second->whenChecksum) &&
                 !differ(first->whenVariantCode, second->whenVariantCode) &&
                 !differ(first->whenMark, second->whenMark)) {
@@ -235,8 +233,7 @@ constexpr bool casesExcludeEachOther() {
 static_assert(casesExcludeEachOther(), "two variant cases of one row can hold together");
 
 std::optional<FourBytes> fourBytesAt(Bytes image, std::size_t offset) {
-    if (image.size() < offset + 4)
-        return std::nullopt;
+    if (image.size() < offset + 4) return std::nullopt;
     return FourBytes{image[offset], image[offset + 1], image[offset + 2], image[offset + 3]};
 }
 
@@ -252,10 +249,8 @@ bool headerBytesPass(std::span<const StandardBytes> standards,
                      std::span<const HeaderException> exceptions, std::size_t offset,
                      const HeaderInput& input, Identification& identification) {
     const std::optional<FourBytes> found = fourBytesAt(input.image, offset);
-    if (!found)
-        return false;
-    if (isStandard(standards, *found, input.isExtended))
-        return true;
+    if (!found) return false;
+    if (isStandard(standards, *found, input.isExtended)) return true;
     for (const HeaderException& exception : exceptions) {
         if (exception.romIndex == input.romIndex && exception.bytes == *found &&
             exception.imageSize == input.image.size() &&
@@ -269,12 +264,9 @@ bool headerBytesPass(std::span<const StandardBytes> standards,
 
 bool caseHolds(const VariantCase& variant, const HeaderInput& input, unsigned variantCode,
                const std::optional<FourBytes>& mark) {
-    if (variant.whenChecksum && *variant.whenChecksum != input.storedChecksum)
-        return false;
-    if (variant.whenVariantCode && *variant.whenVariantCode != variantCode)
-        return false;
-    if (variant.whenMark && variant.whenMark != mark)
-        return false;
+    if (variant.whenChecksum && *variant.whenChecksum != input.storedChecksum) return false;
+    if (variant.whenVariantCode && *variant.whenVariantCode != variantCode) return false;
+    if (variant.whenMark && variant.whenMark != mark) return false;
     return true;
 }
 
@@ -308,22 +300,19 @@ CheckFailure checkMark(const HeaderInput& input, Identification& identification)
 CheckFailure identifyVariant(const HeaderInput& input, Identification& identification) {
     // A 1 MB image is a custom Kickstart: its row is taken as stored and its checksum is not
     // judged here.
-    if (input.isExtended)
-        return std::nullopt;
+    if (input.isExtended) return std::nullopt;
 
     const std::optional<FourBytes> mark = fourBytesAt(input.image, markOffset);
     bool rowHasRule = false;
     for (const VariantCase& variant : variantCases) {
-        if (variant.romIndex != input.romIndex)
-            continue;
+        if (variant.romIndex != input.romIndex) continue;
         rowHasRule = true;
         if (caseHolds(variant, input, identification.variantCode, mark)) {
             applyCase(variant, identification);
             return std::nullopt;
         }
     }
-    if (!rowHasRule)
-        return std::nullopt;
+    if (!rowHasRule) return std::nullopt;
 
     if (std::find(std::begin(unknownVersionRows), std::end(unknownVersionRows), input.romIndex) !=
         std::end(unknownVersionRows)) {
@@ -336,10 +325,8 @@ CheckFailure identifyVariant(const HeaderInput& input, Identification& identific
 CheckFailure checkHeader(const HeaderInput& input, Identification& identification) {
     identification =
         Identification{.effectiveEntry = catalogueEntry(input.romIndex), .variantCode = 0};
-    if (CheckFailure failure = checkSignature(input, identification))
-        return failure;
-    if (CheckFailure failure = checkMark(input, identification))
-        return failure;
+    if (CheckFailure failure = checkSignature(input, identification)) return failure;
+    if (CheckFailure failure = checkMark(input, identification)) return failure;
     return identifyVariant(input, identification);
 }
 

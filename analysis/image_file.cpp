@@ -11,7 +11,9 @@ namespace vindle {
 
 namespace {
 
-std::string openFailure() { return formatText("\nCan't open this file for read%s", suffixInUse); }
+std::string openFailure() {
+    return formatText("\nCan't open this file for read%s", suffixInUse);
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ Outcome<ImageBytes> readImageStream(std::istream& stream, std::uint64_t fileSize
     }
     stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<std::uint64_t>(stream.gcount()) != fileSize) {
-        return Outcome<ImageBytes>::failure(formatText("\nCan't read data from%s", suffixDiskErrors));
+        return Outcome<ImageBytes>::failure(
+            formatText("\nCan't read data from%s", suffixDiskErrors));
     }
     return bytes;
 }

@@ -59,7 +59,8 @@ std::string textLine(std::string_view path, const AnalysisOutcome& outcome) {
         std::string_view text = outcome.failureText();
         if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
         line += "refused  ";
-        for (char c : text) line += c == '\n' ? ' ' : c;
+        for (char c : text)
+            line += c == '\n' ? ' ' : c;
     }
     return line;
 }

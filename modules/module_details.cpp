@@ -50,8 +50,7 @@ Bytes moduleBytes(Bytes image, const ResidentModule& module) {
 std::optional<WriteFailure> writeModuleFile(const std::string& path, Bytes image,
                                             const ResidentModule& module, WriteMode mode) {
     const Bytes bytes = moduleBytes(image, module);
-    const std::string_view parts[] = {
-        {reinterpret_cast<const char*>(bytes.data()), bytes.size()}};
+    const std::string_view parts[] = {{reinterpret_cast<const char*>(bytes.data()), bytes.size()}};
     return writeFileParts(path, parts, moduleErrorCaption, mode);
 }
 

@@ -105,7 +105,8 @@ bool variantMatches(int wanted, unsigned variantCode) {
 std::optional<std::uint16_t> expectedHighWord(const ScanInput& input) {
     for (const BaseAddressRule& rule : baseAddressRules) {
         if (rule.imageSize == input.image.size() && rule.firstRow <= input.romIndex &&
-            input.romIndex <= rule.finalRow && variantMatches(rule.variantCode, input.variantCode)) {
+            input.romIndex <= rule.finalRow &&
+            variantMatches(rule.variantCode, input.variantCode)) {
             return rule.highWord;
         }
     }
@@ -121,7 +122,7 @@ bool isFalseTag(const ScanInput& input, std::size_t k) {
 }
 
 const IdStringException* findIdStringException(const ScanInput& input, std::size_t k,
-                                                std::uint8_t firstByte) {
+                                               std::uint8_t firstByte) {
     for (const IdStringException& entry : idStringExceptions) {
         if (entry.row == input.romIndex && entry.k == k && entry.firstByte == firstByte &&
             entry.variantCode == input.variantCode) {
@@ -272,15 +273,17 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
             // Raw copy up to the text's NUL, its limit or the image's end, whichever comes first.
             const Bytes raw = image.subspan(
                 versionOffset, std::min(exception->rawLength, fileSize - versionOffset));
-            const auto* nul = static_cast<const std::uint8_t*>(std::memchr(raw.data(), 0, raw.size()));
-            const std::size_t length = nul ? static_cast<std::size_t>(nul - raw.data()) : raw.size();
+            const auto* nul =
+                static_cast<const std::uint8_t*>(std::memchr(raw.data(), 0, raw.size()));
+            const std::size_t length =
+                nul ? static_cast<std::size_t>(nul - raw.data()) : raw.size();
             module.idString.assign(reinterpret_cast<const char*>(raw.data()), length);
         }
 
         const std::uint32_t init = be32(image, o + 22);
         // Kickstart 1.0 and 1.1 have one module without init code.
-        if (!map.inside(init) && !((input.romIndex == 1 || input.romIndex == 2) && k == 20 &&
-                                   init == 0)) {
+        if (!map.inside(init) &&
+            !((input.romIndex == 1 || input.romIndex == 2) && k == 20 && init == 0)) {
             return fail(invalidModule("init code address", o + 22));
         }
         modules.push_back(std::move(module));

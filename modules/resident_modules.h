@@ -14,9 +14,10 @@ namespace vindle {
 // One accepted resident module tag (RomTag) and the texts it points to. The texts are the image's
 // bytes as they stand (ISO-8859-1 on the Amiga); nothing is converted here.
 struct ResidentModule {
-    std::uint32_t startOffset = 0;  // image offset of the match word 0x4AFC; the module's first byte
-    std::uint32_t endOffset = 0;    // image offset the continue scan address points at (exclusive)
-    std::uint32_t address = 0;      // Amiga address of the tag
+    std::uint32_t startOffset =
+        0;                        // image offset of the match word 0x4AFC; the module's first byte
+    std::uint32_t endOffset = 0;  // image offset the continue scan address points at (exclusive)
+    std::uint32_t address = 0;    // Amiga address of the tag
     std::uint8_t type = 0;
     std::int8_t priority = 0;
     std::string name;      // at most 32 bytes

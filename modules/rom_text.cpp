@@ -15,7 +15,8 @@ enum class ByteClass : std::uint8_t { Refused, Allowed, LineBreak, ExtendedOnly 
 constexpr std::array<ByteClass, 256> byteClasses = [] {
     std::array<ByteClass, 256> classes{};
     auto allow = [&](unsigned from, unsigned to) {
-        for (unsigned b = from; b <= to; ++b) classes[b] = ByteClass::Allowed;
+        for (unsigned b = from; b <= to; ++b)
+            classes[b] = ByteClass::Allowed;
     };
     allow(0x20, 0x20);  // space
     allow(0x28, 0x29);  // ( )
@@ -44,8 +45,8 @@ bool checkRomText(Bytes image, std::size_t textOffset, std::size_t capacity, boo
     const std::size_t window = std::min(rest.size(), capacity + 1);
     const void* terminator = std::memchr(rest.data(), 0, window);
     if (terminator == nullptr) return false;
-    const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(terminator) -
-                                                 rest.data());
+    const auto length =
+        static_cast<std::size_t>(static_cast<const std::uint8_t*>(terminator) - rest.data());
     if (length < minimumTextLength || length > capacity) return false;
 
     field.assign(reinterpret_cast<const char*>(rest.data()), length);

@@ -37,8 +37,8 @@ TEST(Analysis, TheRow25ExampleIsAcceptedWithItsSummary) {
 }
 
 TEST(Analysis, AWrongRomChecksumIsAFindingNotAFailure) {
-    AnalysisOutcome outcome =
-        analyseImageBytes(ImageBuilder().storedChecksum(0x1234).modules(43).checksum(ChecksumFix::Wrong).build());
+    AnalysisOutcome outcome = analyseImageBytes(
+        ImageBuilder().storedChecksum(0x1234).modules(43).checksum(ChecksumFix::Wrong).build());
     ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
     EXPECT_EQ(outcome.value().verdict, ChecksumVerdict::Bad);
     EXPECT_EQ(outcome.value().verdictText, "BAD (00001234");
@@ -60,7 +60,8 @@ TEST(Analysis, StopsAtTheFirstFailingStage) {
          unknownVersion},
         {"a 256 KB image of no known release",
          ImageBuilder(0x40000).bytes(12, {0, 0, 0, 0, 0, 0, 0, 0}).build(), unknownVersion},
-        {"bad signature before the scan", ImageBuilder().signature({0x11, 0x11, 0x4E, 0xF8}).build(),
+        {"bad signature before the scan",
+         ImageBuilder().signature({0x11, 0x11, 0x4E, 0xF8}).build(),
          "\nWrong Kickstart signature (bytes 0-3).\nThis is not Kickstart image."},
         {"unlisted checksum of a row with variants",
          ImageBuilder().key(catalogueKeys[21]).storedChecksum(0xDEADBEEF).modules(43).build(),
@@ -89,7 +90,9 @@ TEST(Analysis, OneMegabyteImagesAreCustomKickstartsKeyedByTheirUpperHalf) {
         {"no key matches", ImageBuilder(0x100000).key({9, 9, 9, 9, 9, 9, 9, 9}), 50,
          "Custom Kickstart unknown version\r\n"},
         {"a key at offset 12 only",
-         ImageBuilder(0x100000).key({9, 9, 9, 9, 9, 9, 9, 9}).bytes(12, {0, 0x28, 0, 0x3F, 0, 0x28, 0, 0x0A}),
+         ImageBuilder(0x100000)
+             .key({9, 9, 9, 9, 9, 9, 9, 9})
+             .bytes(12, {0, 0x28, 0, 0x3F, 0, 0x28, 0, 0x0A}),
          50, "Custom Kickstart unknown version\r\n"},
         {"the row 25 key at 0x8000C", ImageBuilder(0x100000), 25,
          "Custom Kickstart 3.1 (40.63)\r\n"},
@@ -106,8 +109,9 @@ TEST(Analysis, OneMegabyteImagesAreCustomKickstartsKeyedByTheirUpperHalf) {
         EXPECT_EQ(result.romIndex, c.romIndex);
         EXPECT_EQ(result.variantCode, 0u);
         EXPECT_EQ(result.verdict, ChecksumVerdict::Ok);
-        EXPECT_EQ(result.summaryProper(), std::string(c.firstLine) +
-                                              "Size: 1 MB\r\nYear: ----\r\nChecksum: OK (00000001)\r\n");
+        EXPECT_EQ(
+            result.summaryProper(),
+            std::string(c.firstLine) + "Size: 1 MB\r\nYear: ----\r\nChecksum: OK (00000001)\r\n");
         EXPECT_EQ(result.modules.front().address, 0xE00100u);
     }
 }

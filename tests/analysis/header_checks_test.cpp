@@ -65,7 +65,7 @@ struct Image {
 };
 
 class HeaderChecks {
-  public:
+public:
     explicit HeaderChecks(const Image& image)
         : bytes_(ImageBuilder(image.size)
                      .key(catalogueKeys[image.row])
@@ -80,7 +80,7 @@ class HeaderChecks {
 
     const HeaderInput& input() const { return input_; }
 
-  private:
+private:
     std::vector<std::uint8_t> bytes_;
     HeaderInput input_;
 };

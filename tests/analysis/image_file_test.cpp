@@ -20,15 +20,16 @@ using testing::writeTempFile;
 
 const std::string wrongSize = "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.";
 const std::string cannotOpen = "\nCan't open this file for read.\nMaybe its used by other program.";
-const std::string cannotRead = "\nCan't read data from this file.\nMaybe disk has read/write errors.";
+const std::string cannotRead =
+    "\nCan't read data from this file.\nMaybe disk has read/write errors.";
 
 TEST(ImageFile, AcceptsExactlyTheThreeKickstartSizes) {
     struct Case {
         std::size_t size;
         bool accepted;
     };
-    const Case cases[] = {{0x40000, true},  {0x80000, true},  {0x100000, true}, {0, false},
-                          {262143, false},  {262145, false},  {0x20000, false}, {0x200000, false}};
+    const Case cases[] = {{0x40000, true}, {0x80000, true}, {0x100000, true}, {0, false},
+                          {262143, false}, {262145, false}, {0x20000, false}, {0x200000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         std::vector<std::uint8_t> bytes(c.size, 0x5A);

@@ -31,7 +31,8 @@ TEST(RomChecksum, SumsBigEndianWordsAndAddsTheCarriesOnce) {
         {window({0x12345678, 0x01020304}), 0x1336597C},
         {window({}), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(romChecksum(c.bytes), c.sum);
+    for (const Case& c : cases)
+        EXPECT_EQ(romChecksum(c.bytes), c.sum);
 }
 
 TEST(RomChecksum, VerdictTakesOkBeforeNoneAndShowsTheStoredValue) {

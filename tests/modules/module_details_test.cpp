@@ -46,7 +46,8 @@ TEST(ModuleDetails, NamesTypesAndSignsPriorities) {
     for (const Case& c : cases) {
         const std::string details =
             composeModuleDetails(module(c.type, static_cast<std::int8_t>(c.priorityByte)));
-        EXPECT_EQ(details, std::string(" Version: exec 40.10 (15.7.93)\nAddress: F80000\n") + c.lines);
+        EXPECT_EQ(details,
+                  std::string(" Version: exec 40.10 (15.7.93)\nAddress: F80000\n") + c.lines);
     }
 }
 
@@ -54,7 +55,8 @@ TEST(ModuleDetails, TheLongestTextIsComposedWhole) {
     const std::string idString(69, 'v');
     const std::string details = composeModuleDetails(module(8, -128, 0x200000, idString));
     EXPECT_EQ(details.size(), 131u);
-    EXPECT_EQ(details, " Version: " + idString + "\nAddress: 200000\n    Type: Resource\n  Priority: -128");
+    EXPECT_EQ(details,
+              " Version: " + idString + "\nAddress: 200000\n    Type: Resource\n  Priority: -128");
 }
 
 class ModuleFile : public ::testing::Test {
@@ -69,7 +71,8 @@ protected:
 };
 
 TEST_F(ModuleFile, WritesExactlyTheModulesBytesAndReplacesAnOldFile) {
-    const std::string path = testing::writeTempFile("module.bin", std::vector<std::uint8_t>(5000, 7));
+    const std::string path =
+        testing::writeTempFile("module.bin", std::vector<std::uint8_t>(5000, 7));
     ASSERT_FALSE(writeModuleFile(path, image, second).has_value());
     const std::vector<std::uint8_t> written = readFile(path);
     ASSERT_EQ(written.size(), 0x100u);

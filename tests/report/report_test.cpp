@@ -33,15 +33,19 @@ TEST(ReportLine, PadsNumberAddressAndName) {
     const Case cases[] = {
         {0, module(0xF800B6, "exec.library", "exec 40.10 (15.7.93)"),
          " 1: F800B6  exec.library                      exec 40.10 (15.7.93)\r\n"},
-        {44, module(0x1234, "x", "y"),
-         "45:   1234  x                                 y\r\n"},
+        {44, module(0x1234, "x", "y"), "45:   1234  x                                 y\r\n"},
         {9, module(0xFC0000, std::string(32, 'n'), ""),
          "10: FC0000  nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn  \r\n"},
         // Image texts are bytes and pass unchanged.
-        {69, module(0xE00010, "copy\xA9", "\xAB" "a\xBB"),
-         "70: E00010  copy\xA9                             \xAB" "a\xBB\r\n"},
+        {69,
+         module(0xE00010, "copy\xA9",
+                "\xAB"
+                "a\xBB"),
+         "70: E00010  copy\xA9                             \xAB"
+         "a\xBB\r\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(composeModuleLine(c.k, c.module), c.line);
+    for (const Case& c : cases)
+        EXPECT_EQ(composeModuleLine(c.k, c.module), c.line);
 }
 
 class Report : public ::testing::Test {
@@ -70,7 +74,8 @@ TEST_F(Report, IsTheSummaryThenOneLinePerModule) {
 }
 
 TEST_F(Report, WritesTheComposedBytesAndReplacesAnOldFile) {
-    const std::string path = testing::writeTempFile("report.txt", std::vector<std::uint8_t>(9000, 'z'));
+    const std::string path =
+        testing::writeTempFile("report.txt", std::vector<std::uint8_t>(9000, 'z'));
     ASSERT_FALSE(writeReport(path, result).has_value());
     EXPECT_EQ(readFile(path), composeReport(result));
     ASSERT_FALSE(writeReport(path, result).has_value());
@@ -85,7 +90,8 @@ TEST_F(Report, FailuresCarryTheReportCaption) {
     const Case cases[] = {
         {testing::tempPath("missing-folder/report.txt"),
          "Can't open this file for write.\nMaybe its used by other program."},
-        {testing::tempPath(""), "Can't open this file for write.\nMaybe its used by other program."},
+        {testing::tempPath(""),
+         "Can't open this file for write.\nMaybe its used by other program."},
         {"/dev/full", "Can't write data to this file.\nMaybe disk has read/write errors."},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,8 @@ TEST(Summary, ComposesBothFormsAndTheModulesLine) {
         {false, 0x80000, entry("3.1 (40.63)", "500/600/2000", 1993, ""), "OK (9FDEEEF6", 43,
          "Kickstart 3.1 (40.63) for Amiga 500/600/2000\r\nSize: 512 kB\r\nYear: 1993 \r\n"
          "Checksum: OK (9FDEEEF6)\r\nResident modules: 43\r\n\r\n"},
-        {false, 0x40000, entry("1.3 (34.5)", "500/1000/2000", 1988, "(hack Guardian 1.2 antivirus RAM)"),
+        {false, 0x40000,
+         entry("1.3 (34.5)", "500/1000/2000", 1988, "(hack Guardian 1.2 antivirus RAM)"),
          "BAD (524A9693", 22,
          "Kickstart 1.3 (34.5) for Amiga 500/1000/2000\r\nSize: 256 kB\r\n"
          "Year: 1988 (hack Guardian 1.2 antivirus RAM)\r\nChecksum: BAD (524A9693)\r\n"

@@ -54,13 +54,15 @@ ImageBuilder& ImageBuilder::base(std::uint32_t mappedBase) {
 
 ImageBuilder& ImageBuilder::bytes(std::size_t offset, std::initializer_list<std::uint8_t> values) {
     if (offset + values.size() > image_.size()) throw std::out_of_range("bytes past the image");
-    for (std::uint8_t value : values) image_[offset++] = value;
+    for (std::uint8_t value : values)
+        image_[offset++] = value;
     return *this;
 }
 
 ImageBuilder& ImageBuilder::bytes(std::size_t offset, std::string_view values) {
     if (offset + values.size() > image_.size()) throw std::out_of_range("bytes past the image");
-    for (char value : values) image_[offset++] = static_cast<std::uint8_t>(value);
+    for (char value : values)
+        image_[offset++] = static_cast<std::uint8_t>(value);
     return *this;
 }
 
@@ -69,9 +71,9 @@ ImageBuilder& ImageBuilder::be16(std::size_t offset, std::uint16_t value) {
 }
 
 ImageBuilder& ImageBuilder::be32(std::size_t offset, std::uint32_t value) {
-    return bytes(offset, {static_cast<std::uint8_t>(value >> 24),
-                          static_cast<std::uint8_t>(value >> 16),
-                          static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+    return bytes(offset,
+                 {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                  static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
 }
 
 ImageBuilder& ImageBuilder::text(std::size_t offset, std::string_view value) {
@@ -155,7 +157,8 @@ std::vector<std::uint8_t> ImageBuilder::build() const {
     const bool upperOnly = image.size() == oneMegabyte && highestTag_ >= upperHalf;
     const std::size_t from = upperOnly ? upperHalf : 0;
     const std::size_t compensation = image.size() - 28;
-    for (std::size_t i = 0; i < 4; ++i) image[compensation + i] = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        image[compensation + i] = 0;
     std::uint32_t word = ~onesComplementSum(image, from, image.size() - from);
     if (fix_ == ChecksumFix::Wrong) word += 1;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -177,8 +180,8 @@ std::uint32_t onesComplementSum(const std::vector<std::uint8_t>& image, std::siz
 
 std::string tempPath(const std::string& name) {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("vindle-tests-" + std::to_string(::getpid()));
+        auto path =
+            std::filesystem::temp_directory_path() / ("vindle-tests-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         return path;
     }();
