@@ -95,17 +95,17 @@ std::string pathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// A dropped object is taken only if it is a regular file that can be opened for reading. Folders
-// fail, and so do pipes and devices, which are never images and could block the read.
+// A dropped object is taken only if it can be opened for reading and is not a folder (a folder can
+// be opened here, but it holds no image). The test does not wait on a pipe that has no writer.
 bool canOpenForRead(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     struct stat status {};
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const bool folder = ::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode);
     ::close(fd);
-    return regular;
+    return !folder;
 }
 
 std::optional<QString> firstLocalFile(const QMimeData* mime) {

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include "analysis/analysis.h"
 #include "modules/module_details.h"
 #include "report/report.h"
@@ -134,6 +136,7 @@ private:
     std::string detailsImage_;
     std::string latinImage_;
     std::string folder_;
+    std::string pipe_;
 
     std::unique_ptr<FakeDialogs> dialogs_;
     std::unique_ptr<MainWindow> window_;
@@ -173,6 +176,8 @@ void MainWindowTest::initTestCase() {
                          .build());
     folder_ = testing::tempPath("a folder");
     std::filesystem::create_directories(folder_);
+    pipe_ = testing::tempPath("pipe.rom");
+    QCOMPARE(::mkfifo(pipe_.c_str(), 0600), 0);
 }
 
 void MainWindowTest::init() {
@@ -664,6 +669,9 @@ void MainWindowTest::drops_data() {
         << qPath(folder_);
     QTest::newRow("a file that is not there") << false << QList<QUrl>{missing} << true << false
                                               << dropFailureShown << missing.toLocalFile();
+    QTest::newRow("a pipe with no writer: no wait, the size text")
+        << false << QList<QUrl>{QUrl::fromLocalFile(qPath(pipe_))} << true << false
+        << wrongSizeShown << qPath(pipe_);
     QTest::newRow("a web address before a file: the file")
         << false << QList<QUrl>{QUrl("https://example.org/kick.rom"), good} << true << true
         << goodSummary << qPath(goodImage_);
