@@ -75,7 +75,10 @@ void Output::drawProgress() {
 
 void Output::eraseProgress() {
     if (drawnLength_ == 0) return;
-    writeError("\r" + std::string(drawnLength_, ' ') + "\r");
+    std::string blank(drawnLength_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    writeError(blank);
     drawnLength_ = 0;
 }
 
