@@ -5,16 +5,15 @@
 namespace vindle {
 
 std::uint32_t romChecksum(Bytes window) {
-    std::uint32_t sum = 0;
-    std::uint32_t carries = 0;
-    for (std::size_t offset = 0; offset + 4 <= window.size(); offset += 4) {
-        const std::uint32_t before = sum;
-        sum += be32(window, offset);
-        carries += sum < before ? 1u : 0u;
-    }
-    // The carries of at most 1 MB stay below 2^18, so adding them once gives the same verdict as
-    // the end-around carry of the ones'-complement sum the ROM was built with.
-    return sum + carries;
+    // Summed in 64 bits, whose upper half then counts the wrap-arounds of the 32-bit sum (below
+    // 2^18 for at most 1 MB). Adding them once gives the same verdict as the end-around carry of
+    // the ones'-complement sum the ROM was built with. Without a carry to test after every word
+    // the pass runs as fast as reading the image.
+    std::uint64_t sum = 0;
+    const std::size_t words = window.size() / 4;
+    for (std::size_t word = 0; word < words; ++word)
+        sum += be32(window, 4 * word);
+    return static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(sum >> 32);
 }
 
 ChecksumResult verifyRomChecksum(Bytes window, bool noChecksum, std::uint32_t storedChecksum) {
