@@ -1,0 +1,183 @@
+#include "fuzz/fuzz_image.h"
+
+#include <cstdio>
+
+#include "tests/support/catalogue_keys.h"
+#include "tests/support/image_builder.h"
+
+namespace vindle::fuzz {
+
+namespace {
+
+constexpr std::size_t imageSizes[sizeChoices] = {0x40000, 0x80000, 0x100000};
+// 0 stands for the builder's own choice for the size.
+constexpr std::uint32_t bases[baseChoices] = {0, 0xFC0000, 0xF00000, 0xF80000, 0xE00000, 0x200000};
+constexpr std::uint32_t firstModule = 0x100;
+constexpr std::uint32_t moduleLength = 0x100;
+constexpr std::uint32_t upperHalf = 0x80000;
+
+std::uint8_t byteAt(const std::uint8_t* data, std::size_t size, std::size_t index) {
+    return index < size ? data[index] : 0;
+}
+
+std::uint32_t be32At(const std::uint8_t* data, std::size_t size, std::size_t index) {
+    return (std::uint32_t{byteAt(data, size, index)} << 24) |
+           (std::uint32_t{byteAt(data, size, index + 1)} << 16) |
+           (std::uint32_t{byteAt(data, size, index + 2)} << 8) | byteAt(data, size, index + 3);
+}
+
+ImageRecipe decodeRecipe(const std::uint8_t* data, std::size_t size) {
+    const std::uint8_t layout = byteAt(data, size, 0);
+    ImageRecipe recipe;
+    recipe.sizeChoice = layout % sizeChoices;
+    recipe.baseChoice = (layout / sizeChoices) % baseChoices;
+    recipe.row = byteAt(data, size, 1) % rowChoices;
+    recipe.moduleCount = byteAt(data, size, 2) % moduleChoices;
+    recipe.flags = byteAt(data, size, 3);
+    recipe.storedChecksum = be32At(data, size, 4);
+    return recipe;
+}
+
+bool splitsModules(const ImageRecipe& recipe) {
+    return imageSizes[recipe.sizeChoice] == 0x100000 && (recipe.flags & flagUpperHalfModules);
+}
+
+void appendBe32(std::vector<std::uint8_t>& input, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        input.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void appendPatch(std::vector<std::uint8_t>& input, std::uint8_t kind, std::uint32_t offset,
+                 std::uint32_t value) {
+    input.push_back(kind);
+    input.push_back(static_cast<std::uint8_t>(offset >> 16));
+    input.push_back(static_cast<std::uint8_t>(offset >> 8));
+    input.push_back(static_cast<std::uint8_t>(offset));
+    appendBe32(input, value);
+}
+
+}  // namespace
+
+std::array<std::uint8_t, headerLength> encodeRecipe(const ImageRecipe& recipe) {
+    return {static_cast<std::uint8_t>(recipe.sizeChoice + sizeChoices * recipe.baseChoice),
+            static_cast<std::uint8_t>(recipe.row),
+            static_cast<std::uint8_t>(recipe.moduleCount),
+            recipe.flags,
+            static_cast<std::uint8_t>(recipe.storedChecksum >> 24),
+            static_cast<std::uint8_t>(recipe.storedChecksum >> 16),
+            static_cast<std::uint8_t>(recipe.storedChecksum >> 8),
+            static_cast<std::uint8_t>(recipe.storedChecksum)};
+}
+
+void appendBytePatch(std::vector<std::uint8_t>& input, std::uint32_t offset, std::uint8_t value) {
+    appendPatch(input, 0, offset, std::uint32_t{value} << 24);
+}
+
+void appendWordPatch(std::vector<std::uint8_t>& input, std::uint32_t offset, std::uint32_t value) {
+    appendPatch(input, patchWord, offset, value);
+}
+
+std::uint32_t moduleOffset(const ImageRecipe& recipe, unsigned k) {
+    const unsigned lower = splitsModules(recipe) ? recipe.moduleCount / 2 : recipe.moduleCount;
+    if (k < lower) return firstModule + k * moduleLength;
+    return upperHalf + firstModule + (k - lower) * moduleLength;
+}
+
+namespace {
+
+// The well-formed image of one recipe before its stored checksum and patches. Building one costs
+// more than analysing it, so the last few are kept.
+struct Template {
+    std::array<std::uint8_t, 3> layout{};  // recipe bytes 0 to 2
+    bool upperHalfModules = false;
+    bool checksumsUpperHalf = false;  // the scan moves to the upper half, and the checksum with it
+    std::vector<std::uint8_t> image;
+};
+
+Template buildTemplate(const ImageRecipe& recipe) {
+    const std::size_t imageSize = imageSizes[recipe.sizeChoice];
+    testing::ImageBuilder builder(imageSize);
+    if (bases[recipe.baseChoice] != 0) builder.base(bases[recipe.baseChoice]);
+    if (recipe.row < testing::catalogueKeys.size()) {
+        builder.key(testing::catalogueKeys[recipe.row]);
+    } else {
+        builder.key({0, 0, 0, 0, 0, 0, 0, 0});  // no row has this key
+    }
+    for (unsigned k = 0; k < recipe.moduleCount; ++k) {
+        char name[32];
+        char idString[48];
+        std::snprintf(name, sizeof name, "module%02u.library", k + 1);
+        std::snprintf(idString, sizeof idString, "module%02u 40.1 (1.5.93)", k + 1);
+        builder.at(moduleOffset(recipe, k)).module({.name = name, .idString = idString});
+    }
+    Template made;
+    made.checksumsUpperHalf =
+        recipe.moduleCount > 0 && moduleOffset(recipe, recipe.moduleCount - 1) >= upperHalf;
+    made.image = builder.checksum(testing::ChecksumFix::Leave).build();
+    return made;
+}
+
+const std::vector<std::uint8_t>& templateImage(const ImageRecipe& recipe, const std::uint8_t* data,
+                                               std::size_t size, bool& checksumsUpperHalf) {
+    constexpr std::size_t templateCount = 64;
+    static std::array<Template, templateCount> templates;
+    static std::size_t next = 0;
+    const std::array<std::uint8_t, 3> layout{byteAt(data, size, 0), byteAt(data, size, 1),
+                                             byteAt(data, size, 2)};
+    const bool upperHalfModules = (recipe.flags & flagUpperHalfModules) != 0;
+    for (const Template& kept : templates) {
+        if (!kept.image.empty() && kept.layout == layout &&
+            kept.upperHalfModules == upperHalfModules) {
+            checksumsUpperHalf = kept.checksumsUpperHalf;
+            return kept.image;
+        }
+    }
+    Template& slot = templates[next];
+    next = (next + 1) % templateCount;
+    slot = buildTemplate(recipe);
+    slot.layout = layout;
+    slot.upperHalfModules = upperHalfModules;
+    checksumsUpperHalf = slot.checksumsUpperHalf;
+    return slot.image;
+}
+
+void putBe32(std::vector<std::uint8_t>& image, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        image[offset + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> imageFromInput(const std::uint8_t* data, std::size_t size) {
+    const ImageRecipe recipe = decodeRecipe(data, size);
+    bool checksumsUpperHalf = false;
+    std::vector<std::uint8_t> image = templateImage(recipe, data, size, checksumsUpperHalf);
+    const std::size_t imageSize = image.size();
+    putBe32(image, imageSize - 24, recipe.storedChecksum);
+
+    for (std::size_t at = headerLength; at + patchLength <= size; at += patchLength) {
+        const bool word = data[at] & patchWord;
+        const std::size_t width = word ? 4 : 1;
+        const std::uint32_t offset =
+            (std::uint32_t{data[at + 1]} << 16) | (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+        const std::size_t place = offset % (imageSize - width + 1);
+        if (word) {
+            putBe32(image, place, be32At(data, size, at + 4));
+        } else {
+            image[place] = data[at + 4];
+        }
+    }
+
+    // As the builder does: a compensation word just before the stored checksum makes the ROM sum
+    // of the window the analysis will check come out right.
+    if (!(recipe.flags & flagLeaveChecksum)) {
+        const std::size_t compensation = imageSize - 28;
+        const std::size_t from = checksumsUpperHalf ? upperHalf : 0;
+        putBe32(image, compensation, 0);
+        putBe32(image, compensation, ~testing::onesComplementSum(image, from, imageSize - from));
+    }
+    return image;
+}
+
+}  // namespace vindle::fuzz
