@@ -1,0 +1,88 @@
+#include "bench/bench_images.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "tests/support/catalogue_keys.h"
+#include "tests/support/image_builder.h"
+
+namespace vindle::bench {
+
+namespace {
+
+using testing::ImageBuilder;
+using testing::ModuleSpec;
+
+constexpr std::size_t firstModule = 0x100;
+constexpr std::size_t tailRoom = 0x100;  // the stored checksum and the ROM's last words
+constexpr std::size_t upperHalf = 0x80000;
+
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : state_(seed * 2654435761u + 0x9E3779B9u) {}
+    std::uint8_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<std::uint8_t>(state_ >> 11);
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+// count modules from offset from up to offset to, each filled after its texts with code-like bytes.
+void layModules(ImageBuilder& builder, std::size_t from, std::size_t to, unsigned count,
+                const char* prefix, Noise& noise) {
+    const auto length = static_cast<std::uint32_t>(((to - from) / count) & ~std::size_t{3});
+    for (unsigned k = 0; k < count; ++k) {
+        char name[32];
+        char idString[48];
+        std::snprintf(name, sizeof name, "%s%02u.library", prefix, k + 1);
+        std::snprintf(idString, sizeof idString, "%s%02u 40.1 (1.5.93)", prefix, k + 1);
+        const std::size_t start = from + k * length;
+        builder.at(start).module(
+            ModuleSpec{.name = name, .idString = idString, .type = 9, .length = length});
+
+        const std::size_t body =
+            start + 26 + std::string(name).size() + 1 + std::string(idString).size() + 1;
+        std::string bytes(start + length - body, '\0');
+        char previous = 0;
+        for (char& byte : bytes) {
+            byte = static_cast<char>(noise.next());
+            // Keep 0x4A bytes (68000 TST opcodes are everywhere) but never before 0xFC.
+            if (static_cast<std::uint8_t>(previous) == 0x4A &&
+                static_cast<std::uint8_t>(byte) == 0xFC)
+                byte = 0x4E;
+            previous = byte;
+        }
+        builder.bytes(body, bytes);
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> kickstartLikeImage(std::size_t size, std::uint32_t seed) {
+    Noise noise(seed);
+    ImageBuilder builder(size);
+    builder.storedChecksum(0x10000000u + seed);
+    switch (size) {
+        case 0x40000:
+            builder.key(testing::catalogueKeys[3]);
+            layModules(builder, firstModule, size - tailRoom, 23, "rom", noise);
+            break;
+        case 0x80000:
+            layModules(builder, firstModule, size - tailRoom, 43, "rom", noise);
+            break;
+        case 0x100000:
+            layModules(builder, firstModule, upperHalf - tailRoom, 10, "ext", noise);
+            layModules(builder, upperHalf + firstModule, size - tailRoom, 43, "rom", noise);
+            break;
+        default:
+            throw std::invalid_argument("no Kickstart of this size");
+    }
+    return builder.build();
+}
+
+}  // namespace vindle::bench
