@@ -77,6 +77,11 @@ void appendWordPatch(std::vector<std::uint8_t>& input, std::uint32_t offset, std
     appendPatch(input, patchWord, offset, value);
 }
 
+void appendWordPatchFromEnd(std::vector<std::uint8_t>& input, std::uint32_t fromEnd,
+                            std::uint32_t value) {
+    appendPatch(input, patchWord | patchFromEnd, fromEnd, value);
+}
+
 std::uint32_t moduleOffset(const ImageRecipe& recipe, unsigned k) {
     const unsigned lower = splitsModules(recipe) ? recipe.moduleCount / 2 : recipe.moduleCount;
     if (k < lower) return firstModule + k * moduleLength;
@@ -154,6 +159,11 @@ std::vector<std::uint8_t> imageFromInput(const std::uint8_t* data, std::size_t s
     bool checksumsUpperHalf = false;
     std::vector<std::uint8_t> image = templateImage(recipe, data, size, checksumsUpperHalf);
     const std::size_t imageSize = image.size();
+    if (recipe.flags & flagLetterTail) {
+        for (std::size_t i = 0; i < letterTailLength; ++i) {
+            image[imageSize - letterTailLength + i] = static_cast<std::uint8_t>('a' + i % 26);
+        }
+    }
     putBe32(image, imageSize - 24, recipe.storedChecksum);
 
     for (std::size_t at = headerLength; at + patchLength <= size; at += patchLength) {
@@ -161,7 +171,9 @@ std::vector<std::uint8_t> imageFromInput(const std::uint8_t* data, std::size_t s
         const std::size_t width = word ? 4 : 1;
         const std::uint32_t offset =
             (std::uint32_t{data[at + 1]} << 16) | (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
-        const std::size_t place = offset % (imageSize - width + 1);
+        const std::size_t room = imageSize - width + 1;
+        const std::size_t place =
+            (data[at] & patchFromEnd) ? room - 1 - offset % room : offset % room;
         if (word) {
             putBe32(image, place, be32At(data, size, at + 4));
         } else {

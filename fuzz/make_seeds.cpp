@@ -74,6 +74,21 @@ void writeDamaged(SeedFolder& seeds, const std::string& stem, const ImageRecipe&
         {"init", last + 22, 0x00000001, true},
         {"stray-tag", last + 0x100, 0x4AFC0000, true},
     };
+    // A name that runs into the end of an image whose last bytes are letters.
+    {
+        ImageRecipe tail = recipe;
+        tail.flags |= fuzz::flagLetterTail;
+        std::vector<std::uint8_t> input = inputOf(tail);
+        // The image's mapping, read back from the first tag's start address.
+        const std::vector<std::uint8_t> image = fuzz::imageFromInput(input.data(), input.size());
+        const std::uint32_t firstAddress = be32(image, first + 2);
+        const auto end = static_cast<std::uint32_t>(image.size());
+        fuzz::appendWordPatch(input, first + 14, firstAddress - first + end - 8);
+        seeds.write(stem + "-name-at-end", input);
+        input = inputOf(tail);
+        fuzz::appendWordPatchFromEnd(input, 30, 0x4AFC0000u);
+        seeds.write(stem + "-tag-at-end", input);
+    }
     for (const Damage& damage : damages) {
         std::vector<std::uint8_t> input = inputOf(recipe);
         if (damage.isWord) {

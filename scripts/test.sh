@@ -1,12 +1,53 @@
 #!/usr/bin/env bash
-# Builds Vindle with every test and runs them all. Run from anywhere: scripts/test.sh
+# Builds Vindle with every test and runs them all, then the same suite built with AddressSanitizer
+# and UndefinedBehaviorSanitizer, then the fuzz target for a bounded time. Any failure, sanitizer
+# report or fuzz finding fails the script. Run from anywhere: scripts/test.sh
+# Environment: VINDLE_FUZZ_SECONDS sets how long the fuzzer runs (default 60; 0 builds it only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 jobs=$(nproc)
+fuzz_seconds=${VINDLE_FUZZ_SECONDS:-60}
+if ! [[ "$fuzz_seconds" =~ ^[0-9]+$ ]]; then
+    echo "VINDLE_FUZZ_SECONDS must be a whole number of seconds, not '$fuzz_seconds'" >&2
+    exit 2
+fi
+started=$SECONDS
 
 echo "== Build and test" >&2
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+# The whole suite again, the window and vindle-check included, with every report fatal.
+echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDLE_SANITIZE=ON >/dev/null
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+QT_QPA_PLATFORM=offscreen ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== Build the fuzz target (clang-14, libFuzzer)" >&2
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DVINDLE_BUILD_FUZZ=ON -DVINDLE_BUILD_APP=OFF -DVINDLE_BUILD_CLI=OFF -DVINDLE_BUILD_TESTS=OFF \
+    >/dev/null
+cmake --build build/fuzz -j "$jobs"
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+    echo "== Fuzz the analysis for $fuzz_seconds s" >&2
+    fuzz=build/fuzz/fuzz
+    mkdir -p "$fuzz/corpus" "$fuzz/findings"
+    # New inputs go to corpus/ (kept between local runs); seeds/ is written by the build. A crash,
+    # a sanitizer report, a leak, an input slower than 10 s or 2 GB of memory is a finding: the
+    # fuzzer stops, leaves the input in findings/ and exits non-zero.
+    if ! "$fuzz/analysis_fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+        -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$fuzz/findings/" \
+        "$fuzz/corpus" "$fuzz/seeds"; then
+        echo "The fuzzer found a failing input: $(ls -t "$fuzz"/findings/* 2>/dev/null | head -1)" >&2
+        echo "Reproduce it with: $fuzz/analysis_fuzzer <that file>" >&2
+        exit 1
+    fi
+fi
+
+echo "== All tests passed in $((SECONDS - started)) s" >&2
