@@ -8,14 +8,9 @@
 #include <vector>
 
 #include "tests/support/catalogue_keys.h"
+#include "tests/support/catalogue_printer.h"
 
 namespace vindle {
-
-static void PrintTo(const CatalogueEntry& entry, std::ostream* out) {
-    *out << "{\"" << entry.versionLabel << "\", \"" << entry.model << "\", " << entry.year << ", \""
-         << entry.annotation << "\", " << unsigned{entry.expectedModules} << ", "
-         << (entry.noChecksum ? "noChecksum" : "checksum") << "}";
-}
 
 namespace {
 

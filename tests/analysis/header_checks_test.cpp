@@ -15,15 +15,10 @@
 
 #include "analysis/catalogue.h"
 #include "tests/support/catalogue_keys.h"
+#include "tests/support/catalogue_printer.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
-
-static void PrintTo(const CatalogueEntry& entry, std::ostream* out) {
-    *out << "{\"" << entry.versionLabel << "\", \"" << entry.model << "\", " << entry.year << ", \""
-         << entry.annotation << "\", " << unsigned{entry.expectedModules} << ", "
-         << (entry.noChecksum ? "noChecksum" : "checksum") << "}";
-}
 
 namespace {
 
