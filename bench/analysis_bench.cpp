@@ -6,6 +6,11 @@
 // move and takes the same buffer back out of the result (an accepted image keeps it, unchanged
 // and uncopied), so no iteration copies the image and no timer is paused: each iteration measures
 // exactly what a caller pays, the analysis and the freeing of its result.
+//
+// On a shared or frequency-scaled machine the two passes should be measured close together:
+//   vindle_bench --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true   (one command line)
+// interleaves their repetitions, and the ratios are then taken from the medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
