@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Vindle needs to build and test, when any is missing.
-# Usage: scripts/deps.sh            (everything: build, tests, benchmarks, fuzzing)
+# Usage: scripts/deps.sh   (everything: the build, the tests, the benchmarks and the fuzzer)
 set -euo pipefail
 
 packages=(
@@ -9,6 +9,7 @@ packages=(
     libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
+    time
 )
 
 missing=()
