@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <array>
@@ -6,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/byte_order.h"
+#include "base/byte_order.h"
 
 namespace vindle {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/header_checks.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/messages.h"
+#include "base/messages.h"
 
 namespace vindle {
 

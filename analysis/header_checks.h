@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "analysis/byte_order.h"
 #include "analysis/catalogue.h"
+#include "base/byte_order.h"
 
 namespace vindle {
 

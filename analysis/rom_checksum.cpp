@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/rom_checksum.h"
 
-#include "analysis/messages.h"
+#include "base/messages.h"
 
 namespace vindle {
 

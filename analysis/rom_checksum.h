@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "analysis/byte_order.h"
+#include "base/byte_order.h"
 
 namespace vindle {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
 #include <fcntl.h>
@@ -22,10 +23,11 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "analysis/messages.h"
+#include "base/messages.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "report/summary.h"
+#include "vindle/version.h"
 
 // Resources are compiled into the app library; a static library needs them pulled in by name.
 static void initVindleResources() {
@@ -60,7 +62,6 @@ constexpr int iconSize = 32;
 constexpr const char* widestSummaryLine = "Kickstart 3.1 (40.63) for Amiga 500/600/2000";
 constexpr int summaryLines = 4;
 
-constexpr const char* releaseLine = "Vindle 1.11 (20.12.2026)";
 constexpr const char* creditLine = "Written by the Vindle developers";
 
 #define VINDLE_STRINGIFY2(x) #x
@@ -137,10 +138,14 @@ QPoint centredPosition(QSize screen) {
     return {(screen.width() - frameSize.width()) / 2, (screen.height() - frameSize.height()) / 2};
 }
 
+QString mainWindowTitle() {
+    return QStringLiteral("Vindle ") + QLatin1String(versionText);
+}
+
 QString aboutText() {
     return QStringLiteral("%1\n%2\nBuilt with %3 and Qt %4")
-        .arg(QLatin1String(releaseLine), QLatin1String(creditLine), QLatin1String(compilerName),
-             QLatin1String(QT_VERSION_STR));
+        .arg(mainWindowTitle() + QStringLiteral(" (%1)").arg(QLatin1String(releaseDateText)),
+             QLatin1String(creditLine), QLatin1String(compilerName), QLatin1String(QT_VERSION_STR));
 }
 
 QFont guiFont() {
@@ -183,7 +188,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       dialogs_(dialogs) {
-    setWindowTitle(QLatin1String(mainWindowTitle));
+    setWindowTitle(mainWindowTitle());
     setWindowIcon(applicationIcon());
     setFixedSize(clientSize);
     // Read once: the list keeps this colour even if the system colours change later.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>
@@ -12,8 +13,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "analysis/analysis.h"
 #include "app/file_dialogs.h"
+#include "sequence/analysis.h"
 
 class QGroupBox;
 class QLabel;
@@ -22,7 +23,8 @@ class QPushButton;
 
 namespace vindle {
 
-inline constexpr const char* mainWindowTitle = "Vindle 1.11";
+// "Vindle 1.11"
+QString mainWindowTitle();
 // The frame the layout was drawn for is 455 x 480 with a thin border and a caption; its client
 // area, which holds every control (they end at x 439, y 443), is 449 x 451.
 inline constexpr QSize frameSize{455, 480};

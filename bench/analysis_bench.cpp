@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of one analysis from bytes against the floor: one plain pass that sums the same
 // buffer's big-endian words, which any check of the ROM checksum has to do anyway. Both run on the
 // same prepared image in the same run, and the program ends with the ratio per size.
@@ -18,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis.h"
 #include "bench/bench_images.h"
+#include "sequence/analysis.h"
 
 namespace {
 

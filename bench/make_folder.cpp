@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a folder of Kickstart-like images for timing vindle-check over a collection: COUNT files
 // of 256 KB, 512 KB and 1 MB in turn (two of 512 KB for every one of the other sizes), each with
 // its own stored checksum and module bodies, and checks that the analysis accepts every one.
@@ -7,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/analysis.h"
 #include "bench/bench_images.h"
+#include "sequence/analysis.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times `vindle-check -r -q` over a folder of Kickstart-like images against `cat` of the same files
 # to /dev/null, and measures vindle-check's peak resident memory. Both read warm files (the folder
 # is read once before timing), so the figures compare the analysis with reading alone.

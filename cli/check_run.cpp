@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/check_run.h"
 
 #include <algorithm>
@@ -8,13 +9,13 @@
 #include <string>
 #include <system_error>
 
-#include "analysis/analysis.h"
 #include "cli/json_line.h"
 #include "cli/output.h"
 #include "cli/path_list.h"
 #include "cli/text_line.h"
 #include "modules/module_details.h"
 #include "report/report.h"
+#include "sequence/analysis.h"
 
 namespace vindle::cli {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vindle-check: the Vindle analysis from the command line, for collections of images, emulator
 // front ends and scripts.
 #include <cstdio>

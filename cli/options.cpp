@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+
+#include "vindle/version.h"
 
 namespace vindle::cli {
 
@@ -27,7 +30,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         "Exit status: 0 when every file checked was accepted with checksum OK or NONE, 1 when any "
         "was refused or BAD, 2 for a usage error, a PATH that does not exist or output that could "
         "not be written.");
-    app.set_version_flag("--version", std::string(programName) + " " + VINDLE_VERSION,
+    app.set_version_flag("--version", std::string(programName) + " " + versionText,
                          "Print the version and exit");
 
     Options options;

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "cli/path_list.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "analysis/image_file.h"
+#include "base/image_file.h"
 
 namespace vindle::cli {
 

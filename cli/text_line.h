@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "analysis/analysis.h"
+#include "sequence/analysis.h"
 
 namespace vindle::cli {
 

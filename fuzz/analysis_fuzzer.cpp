@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: the byte analysis under hostile input. Every input is analysed as it stands
 // (any length), and short inputs are also read as a recipe for a well-formed image with patches
 // (fuzz/fuzz_image.h), so that images of all three sizes are reached. Whatever the analysis
@@ -9,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "analysis/analysis.h"
 #include "fuzz/fuzz_image.h"
 #include "modules/module_details.h"
 #include "report/report.h"
+#include "sequence/analysis.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzzer's seed corpus into the folder given: one recipe (fuzz/fuzz_image.h) for every
 // size, mapping and catalogue row whose plain image the analysis accepts, and for a few of them
 // the same image with one field of a tag, a text or the header damaged. Nothing is committed: the
@@ -9,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis.h"
 #include "analysis/catalogue.h"
 #include "fuzz/fuzz_image.h"
+#include "sequence/analysis.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "modules/module_details.h"
 
 #include <algorithm>
 #include <array>
 
-#include "analysis/messages.h"
+#include "base/messages.h"
 
 namespace vindle {
 

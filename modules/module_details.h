@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -5,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/byte_order.h"
-#include "analysis/output_file.h"
+#include "base/byte_order.h"
+#include "base/output_file.h"
 #include "modules/resident_modules.h"
 
 namespace vindle {

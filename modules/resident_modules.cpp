@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include "modules/resident_modules.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "analysis/image_file.h"
-#include "analysis/messages.h"
+#include "base/image_file.h"
+#include "base/messages.h"
 #include "modules/rom_text.h"
 
 namespace vindle {

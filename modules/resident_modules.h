@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>
@@ -6,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/byte_order.h"
-#include "analysis/outcome.h"
+#include "base/byte_order.h"
+#include "base/outcome.h"
 
 namespace vindle {
 

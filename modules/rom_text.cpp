@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modules/rom_text.h"
 
 #include <algorithm>

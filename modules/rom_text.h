@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "analysis/byte_order.h"
+#include "base/byte_order.h"
 
 namespace vindle {
 

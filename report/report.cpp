@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "report/report.h"
 
 #include <vector>
 
-#include "analysis/messages.h"
+#include "base/messages.h"
 
 namespace vindle {
 
@@ -23,24 +24,24 @@ std::string composeModuleLine(std::size_t k, const ResidentModule& module) {
     return line;
 }
 
-std::string composeReport(const AnalysisResult& result) {
-    std::string report = result.summaryText;
-    for (std::size_t k = 0; k < result.modules.size(); ++k) {
-        report += composeModuleLine(k, result.modules[k]);
+std::string composeReport(std::string_view summaryText, const ModuleTable& modules) {
+    std::string report(summaryText);
+    for (std::size_t k = 0; k < modules.size(); ++k) {
+        report += composeModuleLine(k, modules[k]);
     }
     return report;
 }
 
-std::optional<WriteFailure> writeReport(const std::string& path, const AnalysisResult& result,
-                                        WriteMode mode) {
+std::optional<WriteFailure> writeReport(const std::string& path, std::string_view summaryText,
+                                        const ModuleTable& modules, WriteMode mode) {
     std::vector<std::string> lines;
-    lines.reserve(result.modules.size());
-    for (std::size_t k = 0; k < result.modules.size(); ++k) {
-        lines.push_back(composeModuleLine(k, result.modules[k]));
+    lines.reserve(modules.size());
+    for (std::size_t k = 0; k < modules.size(); ++k) {
+        lines.push_back(composeModuleLine(k, modules[k]));
     }
     std::vector<std::string_view> parts;
     parts.reserve(lines.size() + 1);
-    parts.emplace_back(result.summaryText);
+    parts.emplace_back(summaryText);
     parts.insert(parts.end(), lines.begin(), lines.end());
     return writeFileParts(path, parts, reportErrorCaption, mode);
 }

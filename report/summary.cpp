@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "report/summary.h"
 
-#include "analysis/messages.h"
+#include "base/messages.h"
 
 namespace vindle {
 

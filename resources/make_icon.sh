@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the application icon, a Kickstart ROM chip with a check mark, and writes vindle.png
 # (32 x 32). Needs ImageMagick. The PNG is committed; run this only to change the picture.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages Vindle needs to build and test, when any is missing.
 # Usage: scripts/deps.sh   (everything: the build, the tests, the benchmarks and the fuzzer)
 set -euo pipefail
@@ -6,7 +7,8 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libcli11-dev nlohmann-json3-dev
+    libcli11-dev nlohmann-json3-dev rapidjson-dev
+    zlib1g-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     time

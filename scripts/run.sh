@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Vindle and starts the window. Run from anywhere: scripts/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Vindle with every test and runs them all, then the same suite built with AddressSanitizer
 # and UndefinedBehaviorSanitizer, then the fuzz target for a bounded time. Any failure, sanitizer
 # report or fuzz finding fails the script. Run from anywhere: scripts/test.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/rom_checksum.h"
 
 #include <vector>

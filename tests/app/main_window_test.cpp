@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
 #include <cstdint>
@@ -26,9 +27,9 @@
 
 #include <sys/stat.h>
 
-#include "analysis/analysis.h"
 #include "modules/module_details.h"
 #include "report/report.h"
+#include "sequence/analysis.h"
 #include "tests/app/fake_dialogs.h"
 #include "tests/support/image_builder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the window with a built test image loaded and a module selected, for the documentation:
 //     vindle_screenshot docs/screenshot.png
 #include <cstdio>

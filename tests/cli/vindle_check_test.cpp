@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of vindle-check: the built program runs on images from the test builder, and
 // its output is compared with the analysis the window runs on the same files.
 #include <fcntl.h>
@@ -16,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/analysis.h"
 #include "modules/module_details.h"
 #include "report/report.h"
+#include "sequence/analysis.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modules/resident_modules.h"
 
 #include <gtest/gtest.h>

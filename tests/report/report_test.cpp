@@ -1,4 +1,6 @@
+// SPDX-License-Identifier: MIT
 #include "report/report.h"
+#include "sequence/analysis.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,5 @@
-#include "analysis/analysis.h"
+// SPDX-License-Identifier: MIT
+#include "sequence/analysis.h"
 
 #include <gtest/gtest.h>
 

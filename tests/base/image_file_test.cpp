@@ -1,4 +1,5 @@
-#include "analysis/image_file.h"
+// SPDX-License-Identifier: MIT
+#include "base/image_file.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

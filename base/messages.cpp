@@ -1,4 +1,5 @@
-#include "analysis/messages.h"
+// SPDX-License-Identifier: MIT
+#include "base/messages.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,11 +1,12 @@
-#include "analysis/image_file.h"
+// SPDX-License-Identifier: MIT
+#include "base/image_file.h"
 
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <new>
 
-#include "analysis/messages.h"
+#include "base/messages.h"
 
 namespace vindle {
 

@@ -1,8 +1,9 @@
-#include "analysis/output_file.h"
+// SPDX-License-Identifier: MIT
+#include "base/output_file.h"
 
 #include <cstdio>
 
-#include "analysis/messages.h"
+#include "base/messages.h"
 
 namespace vindle {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -6,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/byte_order.h"
 #include "analysis/catalogue.h"
-#include "analysis/image_file.h"
-#include "analysis/outcome.h"
 #include "analysis/rom_checksum.h"
+#include "base/byte_order.h"
+#include "base/image_file.h"
+#include "base/outcome.h"
+#include "base/output_file.h"
 #include "modules/resident_modules.h"
+#include "report/report.h"
 
 namespace vindle {
 
@@ -60,5 +63,16 @@ AnalysisOutcome analyseImageBytes(ImageBytes bytes);
 
 // Frees a held image and everything found about it.
 void releaseImage(std::optional<AnalysisResult>& held);
+
+// The report of an accepted image: its summary and module list, as Save report... writes it.
+inline std::string composeReport(const AnalysisResult& result) {
+    return composeReport(result.summaryText, result.modules);
+}
+
+inline std::optional<WriteFailure> writeReport(const std::string& path,
+                                               const AnalysisResult& result,
+                                               WriteMode mode = WriteMode::Replace) {
+    return writeReport(path, result.summaryText, result.modules, mode);
+}
 
 }  // namespace vindle

@@ -1,7 +1,8 @@
-#include "analysis/analysis.h"
+// SPDX-License-Identifier: MIT
+#include "sequence/analysis.h"
 
 #include "analysis/header_checks.h"
-#include "analysis/messages.h"
+#include "base/messages.h"
 #include "report/summary.h"
 
 namespace vindle {
