@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "cli/file_pool.h"
 #include "cli/json_line.h"
 #include "cli/output.h"
 #include "cli/path_list.h"
@@ -63,6 +64,35 @@ ModuleChoice chooseModule(const ModuleTable& modules, const std::string& wanted)
     return choice;
 }
 
+}  // namespace
+
+FileReport checkFile(const std::string& path, const Options& options) {
+    const AnalysisOutcome outcome = analyseImage(path);
+    FileReport report;
+    if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
+        report.status = exitRefusedOrBad;
+    }
+    switch (options.mode) {
+        case OutputMode::Lines:
+            report.result = textLine(path, outcome) + "\n";
+            break;
+        case OutputMode::Json:
+            report.result = jsonLine(path, outcome) + "\n";
+            break;
+        case OutputMode::Report:
+        case OutputMode::Extract:
+            if (outcome.succeeded()) {
+                report.result = composeReport(outcome.value());
+            } else {
+                report.note = textLine(path, outcome);
+            }
+            break;
+    }
+    return report;
+}
+
+namespace {
+
 class CheckRun {
 public:
     explicit CheckRun(const Options& options) : options_(options), output_(options.quiet) {}
@@ -87,9 +117,21 @@ public:
         }
         if (list.items.empty()) output_.resultMessage("no image files found");
 
+        if (oneImageOnly) {
+            const std::string& path = list.items.front().path;
+            writeOne(path, analyseImage(path));
+            return status_;
+        }
+
+        // The files are checked on the pool and their results written in path order, so the
+        // output is the same bytes whatever the number of threads.
         output_.startProgress(list.items.size());
-        for (const PathItem& item : list.items) {
-            const bool ok = checkOne(item.path, analyseImage(item.path));
+        OrderedPool<FileReport> pool(list.items.size(), options_.jobs, [&](std::size_t k) {
+            return checkFile(list.items[k].path, options_);
+        });
+        while (std::optional<FileReport> report = pool.next()) {
+            status_ = std::max(status_, report->status);
+            const bool ok = print(*report);
             output_.advanceProgress();
             if (!ok) break;
         }
@@ -99,31 +141,27 @@ public:
 
 private:
     // False when the run must end: output that could not be written.
-    bool checkOne(const std::string& path, const AnalysisOutcome& outcome) {
+    bool print(const FileReport& report) {
+        if (!report.note.empty()) output_.resultMessage(report.note);
+        if (report.result.empty()) return true;
+        return writeResult(report.result);
+    }
+
+    // --extract, or --report with -o: one image whose bytes go to the output file.
+    void writeOne(const std::string& path, const AnalysisOutcome& outcome) {
         if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
             status_ = std::max(status_, exitRefusedOrBad);
         }
-        switch (options_.mode) {
-            case OutputMode::Lines:
-                return writeResult(textLine(path, outcome) + "\n");
-            case OutputMode::Json:
-                return writeResult(jsonLine(path, outcome) + "\n");
-            case OutputMode::Report:
-                if (!outcome.succeeded()) {
-                    output_.resultMessage(textLine(path, outcome));
-                    return true;
-                }
-                if (options_.outputFile.empty()) return writeResult(composeReport(outcome.value()));
-                if (!outputFileIsFree()) return false;
-                return writeFile(writeReport(options_.outputFile, outcome.value(), writeMode()));
-            case OutputMode::Extract:
-                if (!outcome.succeeded()) {
-                    output_.resultMessage(textLine(path, outcome));
-                    return true;
-                }
-                return extract(path, outcome.value());
+        if (!outcome.succeeded()) {
+            output_.resultMessage(textLine(path, outcome));
+            return;
         }
-        return true;
+        if (options_.mode == OutputMode::Extract) {
+            extract(path, outcome.value());
+            return;
+        }
+        if (!outputFileIsFree()) return;
+        writeFile(writeReport(options_.outputFile, outcome.value(), writeMode()));
     }
 
     bool extract(const std::string& path, const AnalysisResult& result) {

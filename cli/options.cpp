@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/file_pool.h"
 #include "vindle/version.h"
 
 namespace vindle::cli {
@@ -10,6 +11,7 @@ namespace vindle::cli {
 namespace {
 
 constexpr const char* programName = "vindle-check";
+constexpr unsigned maxJobs = 1024;
 
 ParsedCommandLine usageError(const std::string& message) {
     ParsedCommandLine parsed;
@@ -59,6 +61,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::Option* force =
         app.add_flag("--force", options.force, "Let -o replace a file that exists");
     app.add_flag("-q,--quiet", options.quiet, "Print no results, only set the exit status");
+    options.jobs = availableCores();
+    app.add_option("-j,--jobs", options.jobs,
+                   "Check N files at a time; the results keep their order (default: the cores "
+                   "available)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, maxJobs));
 
     report->excludes(json)->excludes(extract);
     json->excludes(extract);

@@ -23,6 +23,7 @@ struct Options {
     std::string outputFile;  // -o; empty: standard output
     bool force = false;      // -o may replace an existing file
     bool quiet = false;
+    unsigned jobs = 1;  // files checked at a time
 };
 
 // The command line parsed, or what to print instead of running: the help or version text (for

@@ -272,6 +272,34 @@ TEST_F(VindleCheckTest, RecursiveChecksImageSizedFilesInSortedPathOrder) {
     EXPECT_EQ(named.status, 1);
 }
 
+TEST_F(VindleCheckTest, ParallelRunsPrintTheSerialRunsBytes) {
+    // Enough files of every kind that threads finish out of order.
+    const fs::path roms = folder_ / "many";
+    fs::create_directories(roms);
+    for (int k = 0; k < 60; ++k) {
+        ImageBuilder image = k % 3 == 0 ? ImageBuilder(0x100000) : ImageBuilder();
+        image.modules(k % 3 == 0 ? 1 + k % 5 : 43);
+        if (k % 4 == 1) image.checksum(ChecksumFix::Wrong);
+        if (k % 5 == 2) image.key({1, 2, 3, 4, 5, 6, 7, 8});
+        writeFile(roms / ("k" + std::to_string(k) + ".rom"), image.build());
+    }
+    for (const std::vector<std::string>& mode :
+         std::vector<std::vector<std::string>>{{}, {"--json"}, {"--report"}, {"-q"}}) {
+        std::vector<std::string> serial{"-r", "-j", "1", "many", "ok.rom", "short.rom"};
+        serial.insert(serial.end(), mode.begin(), mode.end());
+        std::vector<std::string> parallel = serial;
+        parallel[2] = "8";
+        const RunResult one = run(serial);
+        const RunResult eight = run(parallel);
+        EXPECT_EQ(eight.out, one.out);
+        EXPECT_EQ(eight.err, one.err);
+        EXPECT_EQ(eight.status, one.status);
+        EXPECT_EQ(one.status, 1);
+    }
+    // The default is the cores available, with the same bytes.
+    EXPECT_EQ(run({"-r", "many", "--json"}).out, run({"-r", "-j", "1", "many", "--json"}).out);
+}
+
 TEST_F(VindleCheckTest, ReportIsTheWindowsReportByteForByte) {
     const std::string okReport = composeReport(analysed("ok.rom"));
     const std::string badReport = composeReport(analysed("bad.rom"));
