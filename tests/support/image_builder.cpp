@@ -179,6 +179,26 @@ std::uint32_t onesComplementSum(const std::vector<std::uint8_t>& image, std::siz
     return static_cast<std::uint32_t>(sum);
 }
 
+std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed) {
+    ImageBuilder builder(size);
+    const auto seedByte = static_cast<std::uint8_t>(seed);
+    if (size == 0x40000) {
+        builder.key({0x00, 0x21, 0x00, 0xA6, 0x00, 0x21, 0x00, 0xBD}).modules(23);
+    } else if (size == oneMegabyte) {
+        builder.bytes(upperHalf, {0x11, 0x14, 0x4E, 0xF9})
+            .bytes(upperHalf + 8, {0x00, 0x00, 0xFF, 0xFF})
+            .module({.name = "extension.device", .idString = "extension 40.1 (1.5.93)"})
+            .at(upperHalf + 0x100)
+            .modules(43);
+    } else {
+        builder.modules(43);
+    }
+    // The reset address, as a real Kickstart has it, points just past the header.
+    builder.be32(4, builder.addressOf(0xD2));
+    builder.storedChecksum(0x5EED0000u + seed).bytes(builder.cursor() + 0x40, {seedByte, 0xA5});
+    return builder.build();
+}
+
 std::string tempPath(const std::string& name) {
     static const std::filesystem::path folder = [] {
         auto path =
