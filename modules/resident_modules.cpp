@@ -7,6 +7,7 @@
 
 #include "base/image_file.h"
 #include "base/messages.h"
+#include "base/vector_clones.h"
 #include "modules/rom_text.h"
 
 namespace vindle {
@@ -170,20 +171,50 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A block of the pair search: one pass of byte compares over it that a compiler turns into a few
+// vector instructions, with no branch per byte. ROM code holds the first byte of the match word
+// (a TST opcode) in about one byte of a hundred, so stopping at each of them costs more than the
+// compares of a whole block.
+constexpr std::size_t pairBlock = 128;
+
+// The first position from at at which first is followed by second, both before end.
+VINDLE_VECTOR_CLONES const std::uint8_t* findPair(const std::uint8_t* at, const std::uint8_t* end,
+                                                  std::uint8_t first, std::uint8_t second) {
+    while (static_cast<std::size_t>(end - at) > pairBlock) {
+        // Byte-wide, so that the compares stay one lane per byte.
+        std::uint8_t hit = 0;
+        for (std::size_t i = 0; i < pairBlock; ++i)
+            hit |= static_cast<std::uint8_t>((at[i] == first) & (at[i + 1] == second));
+        if (hit != 0) break;
+        at += pairBlock;
+    }
+    for (; end - at >= 2; ++at) {
+        if (at[0] == first && at[1] == second) return at;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<std::size_t> findBytes(Bytes window, Bytes pattern) {
     if (pattern.empty() || window.size() < pattern.size()) return std::nullopt;
     const std::uint8_t* const begin = window.data();
-    const std::uint8_t* const last = begin + (window.size() - pattern.size());
-    for (const std::uint8_t* at = begin; at <= last;) {
-        const auto* first = static_cast<const std::uint8_t*>(
-            std::memchr(at, pattern[0], static_cast<std::size_t>(last - at) + 1));
-        if (first == nullptr) break;
-        if (std::memcmp(first + 1, pattern.data() + 1, pattern.size() - 1) == 0) {
-            return static_cast<std::size_t>(first - begin);
-        }
-        at = first + 1;
+    if (pattern.size() == 1) {
+        const void* found = std::memchr(begin, pattern[0], window.size());
+        if (found == nullptr) return std::nullopt;
+        return static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - begin);
     }
-    return std::nullopt;
+    // Candidates start no later than this, so that the whole pattern lies inside the window.
+    const std::uint8_t* const pairEnd = begin + (window.size() - pattern.size()) + 2;
+    for (const std::uint8_t* at = begin;; ++at) {
+        at = findPair(at, pairEnd, pattern[0], pattern[1]);
+        if (at == nullptr) return std::nullopt;
+        if (std::memcmp(at + 2, pattern.data() + 2, pattern.size() - 2) == 0) {
+            return static_cast<std::size_t>(at - begin);
+        }
+    }
 }
 
 ScanOutcome scanResidentModules(const ScanInput& input) {
