@@ -31,7 +31,7 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build/asan --output-on-failure -j "$j
 
 echo "== Build the fuzz target (clang-14, libFuzzer)" >&2
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DVINDLE_BUILD_FUZZ=ON -DVINDLE_BUILD_APP=OFF -DVINDLE_BUILD_CLI=OFF -DVINDLE_BUILD_TESTS=OFF \
+    -DVINDLE_BUILD_FUZZ=ON -DVINDLE_BUILD_APP=OFF -DVINDLE_BUILD_CLI=OFF -DBUILD_TESTING=OFF \
     >/dev/null
 cmake --build build/fuzz -j "$jobs"
 
