@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks that every option a program's --help lists is documented in its manual page and offered
-# by each of its shell completions, so an option added to the program cannot be left out of them.
+# by each of its shell completions, so an option added to the program cannot be left out of them,
+# and that the page describes no option the program does not have.
 # Usage: documented_options.sh PROGRAM MANPAGE [COMPLETION...]
 #   PROGRAM     the built program, run with --help
 #   MANPAGE     its roff source
@@ -34,6 +35,18 @@ sed -E 's/\\-/-/g; s/\\f[BIRP]//g; s/\\f\[[A-Z]*\]//g' "$manpage" >"$man_text"
 for option in "${options[@]}"; do
     if ! contains_word "$man_text" "$option"; then
         echo "$(basename "$manpage") does not document $option" >&2
+        missing=1
+    fi
+done
+
+# And the other way round: an option the page describes (a heading of its OPTIONS section) that
+# the program no longer has.
+mapfile -t described < <(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$man_text" |
+    sed -n '/^\.TP/{n;p}' | grep -oE -- '(^|[ ",|])-{1,2}[[:alnum:]][-[:alnum:]]*' |
+    sed -E 's/^[ ",|]//' | sort -u)
+for option in "${described[@]}"; do
+    if ! printf '%s\n' "${options[@]}" | grep -qxF -- "$option"; then
+        echo "$(basename "$manpage") describes $option, which --help does not list" >&2
         missing=1
     fi
 done
