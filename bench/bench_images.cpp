@@ -95,7 +95,7 @@ std::vector<std::uint8_t> kickstartLikeImage(std::size_t size, std::uint32_t see
     // The stored checksum (and the word that makes the sum come out) must not spell the match word
     // in the image's last bytes, where it would be a tag too short to hold: the next stored value
     // is taken until none does.
-    for (std::uint32_t stored = 0x10000000u + seed;; stored += 0x01000000u) {
+    for (std::uint32_t stored = 0x10000000u + seed;; stored += 0x01010101u) {
         std::vector<std::uint8_t> image = builder.storedChecksum(stored).build();
         bool matchWordInTail = false;
         for (std::size_t offset = image.size() - tailRoom; offset + 1 < image.size(); ++offset)
