@@ -13,10 +13,12 @@
 #include "cli/json_line.h"
 #include "cli/output.h"
 #include "cli/path_list.h"
+#include "cli/structure_text.h"
 #include "cli/text_line.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
+#include "structure/rom_structure.h"
 
 namespace vindle::cli {
 
@@ -66,18 +68,62 @@ ModuleChoice chooseModule(const ModuleTable& modules, const std::string& wanted)
 
 }  // namespace
 
+namespace {
+
+// The image read once for both descriptions: the structure is taken from the bytes before the
+// analysis takes them over. No structure when the file cannot be read as an image.
+struct DescribedImage {
+    AnalysisOutcome outcome;
+    std::optional<RomStructure> structure;
+};
+
+DescribedImage analyseAndDescribe(const std::string& path) {
+    Outcome<ImageBytes> read = readImageFile(path);
+    if (!read.succeeded()) return {AnalysisOutcome::failure(read.failureText()), std::nullopt};
+    RomStructure structure = describeStructure(read.value());
+    return {analyseImageBytes(std::move(read).value()), std::move(structure)};
+}
+
+// What the boot scan says about a refused image, for its line. The file is read once more, so
+// accepted images cost nothing extra.
+std::string refusedClause(const std::string& path) {
+    const Outcome<ImageBytes> read = readImageFile(path);
+    if (!read.succeeded()) return {};
+    return structureClause(describeStructure(read.value()));
+}
+
+}  // namespace
+
 FileReport checkFile(const std::string& path, const Options& options) {
-    const AnalysisOutcome outcome = analyseImage(path);
+    // The structure is worked out only when the output shows it.
+    std::optional<RomStructure> structure;
+    AnalysisOutcome outcome = AnalysisOutcome::failure({});
+    if (options.structure && !options.quiet) {
+        DescribedImage described = analyseAndDescribe(path);
+        outcome = std::move(described.outcome);
+        structure = std::move(described.structure);
+    } else {
+        outcome = analyseImage(path);
+    }
     FileReport report;
     if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
         report.status = exitRefusedOrBad;
     }
     switch (options.mode) {
         case OutputMode::Lines:
-            report.result = textLine(path, outcome) + "\n";
+            report.result = textLine(path, outcome);
+            if (!outcome.succeeded() && !options.quiet) {
+                report.result += structure ? structureClause(*structure) : refusedClause(path);
+            }
+            report.result += "\n";
+            if (structure) report.result += structureText(*structure);
             break;
         case OutputMode::Json:
-            report.result = jsonLine(path, outcome) + "\n";
+            report.result =
+                options.structure
+                    ? jsonLineWithStructure(path, outcome, structure ? &*structure : nullptr)
+                    : jsonLine(path, outcome);
+            report.result += "\n";
             break;
         case OutputMode::Report:
         case OutputMode::Extract:

@@ -61,6 +61,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::Option* force =
         app.add_flag("--force", options.force, "Let -o replace a file that exists");
     app.add_flag("-q,--quiet", options.quiet, "Print no results, only set the exit status");
+    CLI::Option* structure = app.add_flag(
+        "--structure", options.structure,
+        "After each file's line, its header and the resident modules the boot scan finds, as "
+        "text; with --json a \"structure\" object in every line");
     options.jobs = availableCores();
     app.add_option("-j,--jobs", options.jobs,
                    "Check N files at a time; the results keep their order (default: the cores "
@@ -69,6 +73,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         ->check(CLI::Range(1u, maxJobs));
 
     report->excludes(json)->excludes(extract);
+    structure->excludes(report)->excludes(extract);
     json->excludes(extract);
     extract->needs(output);
     force->needs(output);

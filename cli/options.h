@@ -23,7 +23,8 @@ struct Options {
     std::string outputFile;  // -o; empty: standard output
     bool force = false;      // -o may replace an existing file
     bool quiet = false;
-    unsigned jobs = 1;  // files checked at a time
+    bool structure = false;  // --structure: each image's header and boot-scan modules as well
+    unsigned jobs = 1;       // files checked at a time
 };
 
 // The command line parsed, or what to print instead of running: the help or version text (for
