@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "identity/hashes.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
@@ -216,11 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "vindle-check: --report excludes --json" + usageHint},
-        StatusCase{"OutputWithoutMode",
-                   {"-o", "x.txt", "ok.rom"},
-                   2,
-                   "",
-                   "vindle-check: -o,--output needs --report or --extract" + usageHint},
+        StatusCase{
+            "OutputWithoutMode",
+            {"-o", "x.txt", "ok.rom"},
+            2,
+            "",
+            "vindle-check: -o,--output needs --report, --extract or --normalise" + usageHint},
         StatusCase{"OutputWithTwoImages",
                    {"--report", "-o", "x.txt", "ok.rom", "bad.rom"},
                    2,
@@ -263,7 +265,9 @@ TEST_F(VindleCheckTest, RecursiveChecksImageSizedFilesInSortedPathOrder) {
               "resident modules\n"
               "roms/c.rom: refused  Unknown Kickstart version (bytes 12-19). Only original "
               "Kickstarts are supported.\n");
-    EXPECT_EQ(result.err, "");
+    // notes.txt, big.bin and empty.rom: no image or form has their sizes.
+    EXPECT_EQ(result.err,
+              "vindle-check: 3 files were passed over: no image or form has its size\n");
     EXPECT_EQ(result.status, 1);
 
     // A file named on the command line is checked whatever its size.
@@ -361,10 +365,10 @@ TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
     ASSERT_EQ(lines.size(), 2u);
 
     const nlohmann::ordered_json& ok = lines[0];
-    EXPECT_EQ(keysOf(ok), (std::vector<std::string>{"path", "accepted", "romIndex", "variantCode",
-                                                    "release", "model", "year", "annotation",
-                                                    "extended", "fileSize", "storedChecksum",
-                                                    "verdict", "summary", "report", "modules"}));
+    EXPECT_EQ(keysOf(ok), (std::vector<std::string>{
+                              "path", "accepted", "romIndex", "variantCode", "release", "model",
+                              "year", "annotation", "extended", "fileSize", "storedChecksum",
+                              "verdict", "summary", "report", "modules", "crc32", "md5", "sha1"}));
     EXPECT_EQ(ok["path"], "ok.rom");
     EXPECT_EQ(ok["accepted"], true);
     EXPECT_EQ(ok["romIndex"], 25);
@@ -402,12 +406,24 @@ TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
             << "module " << k + 1;
     }
 
+    const FileHashes okHashes =
+        hashesOf(Bytes(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+    EXPECT_EQ(ok["crc32"], okHashes.crc32);
+    EXPECT_EQ(ok["md5"], okHashes.md5);
+    EXPECT_EQ(ok["sha1"], okHashes.sha1);
+
+    const std::string unknown = readFile(folder_ / "unknown.rom");
+    const FileHashes unknownHashes =
+        hashesOf(Bytes(reinterpret_cast<const std::uint8_t*>(unknown.data()), unknown.size()));
     EXPECT_EQ(lines[1], (nlohmann::ordered_json{
                             {"path", "unknown.rom"},
                             {"accepted", false},
                             {"failureText",
                              "\nUnknown Kickstart version (bytes 12-19).\nOnly original "
                              "Kickstarts are supported."},
+                            {"crc32", unknownHashes.crc32},
+                            {"md5", unknownHashes.md5},
+                            {"sha1", unknownHashes.sha1},
                         }));
 }
 
@@ -558,7 +574,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ExtractFailure>& info) { return info.param.name; });
 
 // A custom 1 MB image of two ROMs: an extension ROM below with one module, a main ROM above with
-// two, one of whose init addresses points outside and whose ID string the analysis refuses.
+// two, one of whose init addresses points outside and whose ID string the analysis refuses. Each
+// half is a signed ROM with its own right sum, so its line also names the two images in it.
 std::vector<std::uint8_t> twoRomImage() {
     ImageBuilder image(0x100000);
     image.footer().sumHalves();
@@ -579,7 +596,11 @@ TEST_F(VindleCheckTest, StructureTextFollowsEachFilesLine) {
     EXPECT_EQ(
         result.out,
         "two.rom: refused  Invalid module version string. Maybe image is corrupted. Offset: "
-        "080220  [boot scan: 3 resident modules, ROM checksum right]\n"
+        "080220  [boot scan: 3 resident modules, ROM checksum right]  =>  switcher file of 2 "
+        "images: slot 1 at 000000: refused  Unknown Kickstart version (bytes 12-19). Only "
+        "original Kickstarts are supported.; slot 2 at 080000: refused  Invalid module version "
+        "string. Maybe image is corrupted. Offset: 000220; plain image of slot N: vindle-check "
+        "--normalise --slot N -o two-plain-slotN.rom two.rom\n"
         "  ROM at 000000, 512 KB, mapped at E00000 (1 of 1 match-tag pointers agree)\n"
         "  initial stack 11144EF9, reset PC 00000000 (outside this ROM), version 0.0, in no "
         "catalogue row, no second header at 040000\n"

@@ -200,6 +200,33 @@ std::uint32_t onesComplementSum(const std::vector<std::uint8_t>& image, std::siz
     return static_cast<std::uint32_t>(sum);
 }
 
+std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed) {
+    ImageBuilder builder(size);
+    if (size == 0x40000) {
+        builder.key({0x00, 0x21, 0x00, 0xA6, 0x00, 0x21, 0x00, 0xBD}).modules(23);
+    } else if (size == oneMegabyte) {
+        builder.bytes(upperHalf, {0x11, 0x14, 0x4E, 0xF9})
+            .bytes(upperHalf + 8, {0x00, 0x00, 0xFF, 0xFF})
+            .module({.name = "extension.device", .idString = "extension 40.1 (1.5.93)"})
+            .at(upperHalf + 0x100)
+            .modules(43);
+    } else {
+        builder.modules(43);
+    }
+    // The reset address, as a real Kickstart has it, points just past the header.
+    builder.be32(4, builder.addressOf(0xD2));
+    // The seed, scrambled, fills a few longwords, so that images of different seeds differ in
+    // both halves of a hi/lo pair and the halves of two of them do not sum right together.
+    const std::size_t seedAt = (builder.cursor() + 0x40) & ~std::size_t{3};
+    std::uint32_t scrambled = 0x9E3779B9u * (seed + 1);
+    for (std::size_t k = 0; k < 4; ++k) {
+        builder.be32(seedAt + 4 * k, scrambled);
+        scrambled = scrambled * 0x85EBCA6Bu + 0xC2B2AE35u;
+    }
+    builder.storedChecksum(0x5EED0000u + seed);
+    return builder.build();
+}
+
 std::string tempPath(const std::string& name) {
     static const std::filesystem::path folder = [] {
         auto path =

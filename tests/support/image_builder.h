@@ -94,6 +94,12 @@ private:
 std::uint32_t onesComplementSum(const std::vector<std::uint8_t>& image, std::size_t from,
                                 std::size_t length);
 
+// An image the analysis accepts with the verdict OK: 256 KB of row "1.2 (33.166)" with 23 modules,
+// 512 KB of row "3.1 (40.63)" with 43 modules, or a 1 MB custom Kickstart: an extension ROM with
+// one module in its lower half, and a Kickstart with row 25's key and 43 modules in its upper half.
+// Images of different seeds differ (in their stored checksum and in a byte after the modules).
+std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed = 0);
+
 // Writes bytes to a fresh file under the test's temporary folder and returns its path.
 std::string writeTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 std::string tempPath(const std::string& name);
