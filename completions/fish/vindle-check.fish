@@ -15,4 +15,6 @@ complete -c vindle-check -s o -l output -r -F \
     -d 'With --report or --extract and one image: write to FILE'
 complete -c vindle-check -l force -d 'Let -o replace a file that exists'
 complete -c vindle-check -s q -l quiet -d 'Print no results, only set the exit status'
+complete -c vindle-check -l structure -n 'not __fish_contains_opt report extract' \
+    -d 'After each line, the header and the modules the boot scan finds'
 complete -c vindle-check -s j -l jobs -x -d 'Check N files at a time (default: the cores available)'
