@@ -7,6 +7,7 @@
 
 #include "base/image_file.h"
 #include "cli/terminal_text.h"
+#include "forms/recognise.h"
 
 namespace vindle::cli {
 
@@ -14,13 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Only files of an image's size are taken from a folder, so the notes, keys and pictures kept
-// beside the ROMs are passed over.
+// Only files of an image's size, or of a size one of the other forms can have, are taken from a
+// folder, so the notes, keys and pictures kept beside the ROMs are passed over.
 bool isImageFile(const fs::directory_entry& entry) {
     std::error_code error;
-    if (!entry.is_regular_file(error)) return false;
     const std::uintmax_t size = entry.file_size(error);
-    return !error && isImageSize(size);
+    return !error && (isImageSize(size) || canHoldForm(size));
 }
 
 bool isFolderNotLink(const fs::directory_entry& entry) {
@@ -30,7 +30,7 @@ bool isFolderNotLink(const fs::directory_entry& entry) {
 
 // Walks with an explicit list of folders still to read, so a deep tree cannot exhaust the stack,
 // and with one directory_iterator per folder, so an unreadable subfolder does not end the walk.
-void collectFolder(const fs::path& top, std::vector<PathItem>& items) {
+void collectFolder(const fs::path& top, std::vector<PathItem>& items, std::size_t& passedOver) {
     const std::size_t first = items.size();
     std::vector<fs::path> pending{top};
     while (!pending.empty()) {
@@ -42,8 +42,12 @@ void collectFolder(const fs::path& top, std::vector<PathItem>& items) {
             const fs::directory_entry& entry = *it;
             if (isFolderNotLink(entry)) {
                 pending.push_back(entry.path());
-            } else if (isImageFile(entry)) {
-                items.push_back({entry.path().string()});
+            } else if (std::error_code e; entry.is_regular_file(e)) {
+                if (isImageFile(entry)) {
+                    items.push_back({entry.path().string()});
+                } else {
+                    ++passedOver;
+                }
             }
         }
         if (error) items.push_back({folder.string()});
@@ -75,7 +79,7 @@ PathList collectPaths(const std::vector<std::string>& arguments, bool recursive)
             list.items.push_back({argument});
         } else if (fs::is_directory(status)) {
             if (recursive) {
-                collectFolder(argument, list.items);
+                collectFolder(argument, list.items, list.passedOver);
             } else {
                 list.foldersWithoutRecursion.push_back(argument);
                 list.items.push_back({argument});

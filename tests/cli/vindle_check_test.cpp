@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "identity/hashes.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
@@ -214,11 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "vindle-check: --report excludes --json" + usageHint},
-        StatusCase{"OutputWithoutMode",
-                   {"-o", "x.txt", "ok.rom"},
-                   2,
-                   "",
-                   "vindle-check: -o,--output needs --report or --extract" + usageHint},
+        StatusCase{
+            "OutputWithoutMode",
+            {"-o", "x.txt", "ok.rom"},
+            2,
+            "",
+            "vindle-check: -o,--output needs --report, --extract or --normalise" + usageHint},
         StatusCase{"OutputWithTwoImages",
                    {"--report", "-o", "x.txt", "ok.rom", "bad.rom"},
                    2,
@@ -261,7 +263,9 @@ TEST_F(VindleCheckTest, RecursiveChecksImageSizedFilesInSortedPathOrder) {
               "resident modules\n"
               "roms/c.rom: refused  Unknown Kickstart version (bytes 12-19). Only original "
               "Kickstarts are supported.\n");
-    EXPECT_EQ(result.err, "");
+    // notes.txt, big.bin and empty.rom: no image or form has their sizes.
+    EXPECT_EQ(result.err,
+              "vindle-check: 3 files were passed over: no image or form has its size\n");
     EXPECT_EQ(result.status, 1);
 
     // A file named on the command line is checked whatever its size.
@@ -359,10 +363,10 @@ TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
     ASSERT_EQ(lines.size(), 2u);
 
     const nlohmann::ordered_json& ok = lines[0];
-    EXPECT_EQ(keysOf(ok), (std::vector<std::string>{"path", "accepted", "romIndex", "variantCode",
-                                                    "release", "model", "year", "annotation",
-                                                    "extended", "fileSize", "storedChecksum",
-                                                    "verdict", "summary", "report", "modules"}));
+    EXPECT_EQ(keysOf(ok), (std::vector<std::string>{
+                              "path", "accepted", "romIndex", "variantCode", "release", "model",
+                              "year", "annotation", "extended", "fileSize", "storedChecksum",
+                              "verdict", "summary", "report", "modules", "crc32", "md5", "sha1"}));
     EXPECT_EQ(ok["path"], "ok.rom");
     EXPECT_EQ(ok["accepted"], true);
     EXPECT_EQ(ok["romIndex"], 25);
@@ -400,12 +404,24 @@ TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
             << "module " << k + 1;
     }
 
+    const FileHashes okHashes =
+        hashesOf(Bytes(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+    EXPECT_EQ(ok["crc32"], okHashes.crc32);
+    EXPECT_EQ(ok["md5"], okHashes.md5);
+    EXPECT_EQ(ok["sha1"], okHashes.sha1);
+
+    const std::string unknown = readFile(folder_ / "unknown.rom");
+    const FileHashes unknownHashes =
+        hashesOf(Bytes(reinterpret_cast<const std::uint8_t*>(unknown.data()), unknown.size()));
     EXPECT_EQ(lines[1], (nlohmann::ordered_json{
                             {"path", "unknown.rom"},
                             {"accepted", false},
                             {"failureText",
                              "\nUnknown Kickstart version (bytes 12-19).\nOnly original "
                              "Kickstarts are supported."},
+                            {"crc32", unknownHashes.crc32},
+                            {"md5", unknownHashes.md5},
+                            {"sha1", unknownHashes.sha1},
                         }));
 }
 
