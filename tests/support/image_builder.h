@@ -66,6 +66,13 @@ public:
     ImageBuilder& modules(std::size_t count);
 
     ImageBuilder& checksum(ChecksumFix fix);
+    // The footer a Kickstart ends with: the ROM size word at size - 20 and the interrupt
+    // autovectors 0x0018 to 0x001F in the last 16 bytes; in a 1 MB image at the end of each half,
+    // with the half's size.
+    ImageBuilder& footer();
+    // A 1 MB image made of two ROMs: each half is made to sum right on its own (a compensation
+    // word 28 bytes before each half's end). ChecksumFix::Wrong spoils the upper half only.
+    ImageBuilder& sumHalves();
 
     std::uint32_t addressOf(std::size_t offset) const;
     std::size_t cursor() const { return cursor_; }
@@ -80,11 +87,18 @@ private:
     std::size_t highestTag_ = 0;
     std::vector<std::size_t> moduleOffsets_;
     ChecksumFix fix_ = ChecksumFix::Correct;
+    bool sumHalves_ = false;
 };
 
 // The ROM sum the analysis computes, computed independently for the tests.
 std::uint32_t onesComplementSum(const std::vector<std::uint8_t>& image, std::size_t from,
                                 std::size_t length);
+
+// An image the analysis accepts with the verdict OK: 256 KB of row "1.2 (33.166)" with 23 modules,
+// 512 KB of row "3.1 (40.63)" with 43 modules, or a 1 MB custom Kickstart: an extension ROM with
+// one module in its lower half, and a Kickstart with row 25's key and 43 modules in its upper half.
+// Images of different seeds differ (in their stored checksum and in a byte after the modules).
+std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed = 0);
 
 // Writes bytes to a fresh file under the test's temporary folder and returns its path.
 std::string writeTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes);

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vindle::cli {
+
+// Writes one JSON value as it goes, straight into a string, without building a tree. Strings are
+// escaped by the JSON library's own serializer, so a line reads exactly as the library would dump
+// the same values: compact, UTF-8 kept as it is, bytes that are not UTF-8 replaced by U+FFFD.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out);
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+
+    // The name of the next member of the object being written.
+    void key(std::string_view name);
+
+    void value(const std::string& text);
+    void value(std::string_view text) { value(std::string(text)); }
+    void value(const char* text) { value(std::string(text)); }
+    void value(bool flag);
+    void value(std::int64_t number);
+    void value(std::uint64_t number);
+    void value(int number) { value(static_cast<std::int64_t>(number)); }
+    void value(unsigned number) { value(static_cast<std::uint64_t>(number)); }
+    void value(std::nullptr_t);
+
+    template <class T>
+    void member(std::string_view name, const T& v) {
+        key(name);
+        value(v);
+    }
+
+private:
+    using Serializer = nlohmann::detail::serializer<nlohmann::ordered_json>;
+
+    void separate();
+
+    std::string& out_;
+    std::unique_ptr<Serializer> serializer_;
+    nlohmann::ordered_json scratch_;
+    // One entry per open object or array: whether a value was written in it yet.
+    std::vector<bool> started_;
+    bool afterKey_ = false;
+};
+
+}  // namespace vindle::cli

@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: MIT
+#include "forms/recognise.h"
+
+#include <algorithm>
+
+#include "analysis/catalogue.h"
+#include "analysis/rom_checksum.h"
+#include "forms/byte_swap.h"
+#include "forms/combined.h"
+#include "forms/encrypted.h"
+#include "forms/halves.h"
+#include "forms/repeated.h"
+
+namespace vindle {
+
+namespace {
+
+constexpr std::size_t size128K = 0x20000;
+constexpr std::size_t maxFormSize = 0x400000;
+constexpr std::array<std::size_t, 3> imageSizes{imageSize256K, imageSize512K, imageSize1M};
+constexpr std::array<std::size_t, 3> slotCounts{2, 4, 8};
+
+// How much a decoded image tells.
+enum class Evidence {
+    None,
+    Signed,    // signature and ROM sum, though the analysis refuses it
+    Accepted,  // the analysis accepts it, verdict BAD
+    Good,      // the analysis accepts it with OK or NONE
+};
+
+struct Candidate {
+    Evidence evidence = Evidence::None;
+    PlainImage image;
+};
+
+Candidate evaluate(ImageBytes bytes, std::size_t offset = 0, std::size_t repeat = 1) {
+    AnalysisOutcome outcome = analyseImageBytes(bytes);
+    Evidence evidence = Evidence::None;
+    if (outcome.succeeded()) {
+        evidence =
+            outcome.value().verdict == ChecksumVerdict::Bad ? Evidence::Accepted : Evidence::Good;
+    } else if (isSignedImage(bytes)) {
+        evidence = Evidence::Signed;
+    }
+    return {evidence, PlainImage{offset, repeat, std::move(bytes), std::move(outcome)}};
+}
+
+bool single(Evidence e) {
+    return e != Evidence::None;
+}
+
+bool strict(Evidence e) {
+    return e == Evidence::Good || e == Evidence::Signed;
+}
+
+ImageBytes copyOf(Bytes bytes) {
+    return ImageBytes(bytes.begin(), bytes.end());
+}
+
+bool claim(RecognisedForm& form, FormStep step, Candidate&& found) {
+    form.status = FormStatus::Recognised;
+    form.steps.push_back(step);
+    form.images.push_back(std::move(found.image));
+    return true;
+}
+
+bool tryRepeated(Bytes bytes, RecognisedForm& form) {
+    for (std::size_t period : imageSizes) {
+        const std::optional<std::size_t> count = repeatCount(bytes, period);
+        if (!count) continue;
+        Candidate found = evaluate(copyOf(bytes.first(period)), 0, *count);
+        if (!single(found.evidence)) continue;
+        form.repeatCount = *count;
+        return claim(form, FormStep::Repeated, std::move(found));
+    }
+    return false;
+}
+
+// The image of one slot: the smallest image size whose copies fill the slot and whose image counts.
+std::optional<PlainImage> slotImage(Bytes slot, std::size_t offset) {
+    for (std::size_t size : imageSizes) {
+        if (size > slot.size()) break;
+        std::size_t copies = 1;
+        if (size < slot.size()) {
+            const std::optional<std::size_t> count = repeatCount(slot, size);
+            if (!count) continue;
+            copies = *count;
+        }
+        Candidate found = evaluate(copyOf(slot.first(size)), offset, copies);
+        if (strict(found.evidence)) return std::move(found.image);
+    }
+    return std::nullopt;
+}
+
+bool tryCombined(Bytes bytes, RecognisedForm& form) {
+    for (std::size_t count : slotCounts) {
+        if (bytes.size() % count != 0 || bytes.size() / count < imageSize256K) continue;
+        std::vector<PlainImage> images;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t offset = k * (bytes.size() / count);
+            std::optional<PlainImage> image = slotImage(*slotOf(bytes, count, k), offset);
+            if (!image) break;
+            images.push_back(std::move(*image));
+        }
+        if (images.size() != count) continue;
+        form.status = FormStatus::Recognised;
+        form.steps.push_back(FormStep::Combined);
+        for (const PlainImage& image : images)
+            form.slotOffsets.push_back(image.offset);
+        form.images = std::move(images);
+        return true;
+    }
+    return false;
+}
+
+bool tryHalvesExchanged(Bytes bytes, RecognisedForm& form) {
+    if (bytes.size() != imageSize1M) return false;
+    Candidate found = evaluate(swapHalves(bytes));
+    if (found.evidence != Evidence::Good) return false;
+    if (isSignedImage(Bytes(found.image.bytes).first(imageSize512K))) return false;
+    return claim(form, FormStep::HalvesExchanged, std::move(found));
+}
+
+// Whether some catalogue row has these four key bytes at the positions the half holds.
+std::optional<std::string_view> keyHalfRelease(Bytes half, std::size_t at, SplitHalf which,
+                                               bool& any) {
+    std::optional<std::string_view> release;
+    std::size_t matches = 0;
+    const std::size_t first = which == SplitHalf::Hi ? 0 : 2;
+    for (const CatalogueEntry& entry : kickstartCatalogue()) {
+        const bool same = half[at] == entry.key[first] && half[at + 1] == entry.key[first + 1] &&
+                          half[at + 2] == entry.key[first + 4] &&
+                          half[at + 3] == entry.key[first + 5];
+        if (!same) continue;
+        if (matches++ == 0)
+            release = entry.versionLabel;
+        else if (release != entry.versionLabel)
+            release = std::string_view();
+    }
+    any = matches > 0;
+    return release;
+}
+
+bool trySplitHalf(Bytes bytes, RecognisedForm& form) {
+    const std::size_t size = bytes.size();
+    if (size != size128K && size != imageSize256K && size != imageSize512K) return false;
+    // The hi half holds image bytes 0-1, 4-5, 8-9, 12-13, 16-17: the signature's first word, the
+    // upper word of the reset address (the ROM's own base: 00 F8, 00 FC, 00 F0 or 00 E0), the
+    // mark's 00 00 and the key's words 0 and 2. The lo half holds the other words: 4E F9, the
+    // lower word of the reset address, FF FF and the key's words 1 and 3.
+    const bool hiHeader =
+        bytes[0] == 0x11 &&
+        (bytes[1] == 0x11 || bytes[1] == 0x14 || bytes[1] == 0x16 ||
+         (bytes[1] == 0x09 && size == imageSize512K)) &&
+        bytes[2] == 0x00 &&
+        (bytes[3] == 0xF8 || bytes[3] == 0xFC || bytes[3] == 0xF0 || bytes[3] == 0xE0) &&
+        bytes[4] == 0x00 && bytes[5] == 0x00;
+    const bool loHeader =
+        bytes[0] == 0x4E && bytes[1] == 0xF9 && bytes[4] == 0xFF && bytes[5] == 0xFF;
+    if (!hiHeader && !loHeader) return false;
+    const SplitHalf which = hiHeader ? SplitHalf::Hi : SplitHalf::Lo;
+    bool anyRow = false;
+    const std::size_t keyAt = size == imageSize512K ? 0x40006 : 6;
+    const std::optional<std::string_view> release = keyHalfRelease(bytes, keyAt, which, anyRow);
+    if (!anyRow && size != imageSize512K) return false;
+    form.status = FormStatus::HalfOnly;
+    form.steps.push_back(FormStep::SplitHalf);
+    form.half = which;
+    form.wholeSize = size * 2;
+    form.halfRelease = release.value_or(std::string_view());
+    return true;
+}
+
+bool tryLayouts(Bytes bytes, RecognisedForm& form) {
+    return tryRepeated(bytes, form) || tryCombined(bytes, form) ||
+           tryHalvesExchanged(bytes, form) || trySplitHalf(bytes, form);
+}
+
+// The plain image itself, then the layouts.
+bool tryPlainOrLayouts(Bytes bytes, RecognisedForm& form, FormStep step) {
+    if (isImageSize(bytes.size())) {
+        Candidate found = evaluate(copyOf(bytes));
+        if (single(found.evidence)) return claim(form, step, std::move(found));
+    }
+    form.steps.push_back(step);
+    if (tryLayouts(bytes, form)) return true;
+    form.steps.pop_back();
+    return false;
+}
+
+bool trySwapped(Bytes bytes, RecognisedForm& form) {
+    const ImageBytes swapped = byteSwap(bytes);
+    return tryPlainOrLayouts(swapped, form, FormStep::ByteSwapped);
+}
+
+bool tryEncrypted(Bytes file, const FormContext& context, RecognisedForm& form) {
+    form.steps.push_back(FormStep::Encrypted);
+    if (!context.key || context.key->empty()) {
+        form.status = FormStatus::NeedsKey;
+        return true;
+    }
+    const ImageBytes body = *decryptImage(file, *context.key);
+    if (isImageSize(body.size())) {
+        Candidate found = evaluate(body);
+        if (single(found.evidence)) {
+            form.status = FormStatus::Recognised;
+            form.images.push_back(std::move(found.image));
+            return true;
+        }
+    }
+    if (tryLayouts(body, form) || trySwapped(body, form)) return true;
+    form.steps.assign({FormStep::Encrypted});
+    form.status = FormStatus::KeyDoesNotFit;
+    return true;
+}
+
+bool isFormSize(std::uint64_t size) {
+    return size > 0 && size <= maxFormSize && size % size128K == 0;
+}
+
+}  // namespace
+
+std::string_view formName(FormStep step) {
+    for (const FormInfo& info : formTable) {
+        if (info.step == step) return info.name;
+    }
+    return {};
+}
+
+std::string_view halfName(SplitHalf half) {
+    return half == SplitHalf::Hi ? "hi" : "lo";
+}
+
+bool RecognisedForm::has(FormStep step) const {
+    return std::ranges::find(steps, step) != steps.end();
+}
+
+bool RecognisedForm::allImagesGood() const {
+    return status == FormStatus::Recognised && !images.empty() &&
+           std::ranges::all_of(images, [](const PlainImage& image) {
+               return image.outcome.succeeded() &&
+                      image.outcome.value().verdict != ChecksumVerdict::Bad;
+           });
+}
+
+bool canHoldForm(std::uint64_t size) {
+    return isFormSize(size) ||
+           (size > encryptedHeader.size() && isFormSize(size - encryptedHeader.size()));
+}
+
+bool hasKickstartSignature(Bytes image) {
+    if (image.size() < 4 || image[0] != 0x11 || image[2] != 0x4E || image[3] != 0xF9) return false;
+    return image[1] == 0x11 || image[1] == 0x14 || image[1] == 0x16 ||
+           (image[1] == 0x09 && image.size() == imageSize1M);
+}
+
+bool isSignedImage(Bytes image) {
+    if (!isImageSize(image.size())) return false;
+    const auto signedAlone = [](Bytes window) {
+        return hasKickstartSignature(window) && romChecksum(window) == 0xFFFFFFFFu;
+    };
+    // Images laid end to end sum right together when each does alone: a first part that is an
+    // image by itself means the whole is not one.
+    for (std::size_t part : {std::size_t{imageSize256K}, std::size_t{imageSize512K}}) {
+        if (part < image.size() && signedAlone(image.first(part))) return false;
+    }
+    if (signedAlone(image)) return true;
+    return image.size() == imageSize1M && signedAlone(image.subspan(imageSize512K));
+}
+
+RecognisedForm recogniseForm(Bytes file, const FormContext& context) {
+    RecognisedForm form;
+    if (hasEncryptedHeader(file)) {
+        if (isFormSize(file.size() - encryptedHeader.size())) tryEncrypted(file, context, form);
+        return form;
+    }
+    if (!tryLayouts(file, form)) trySwapped(file, form);
+    return form;
+}
+
+}  // namespace vindle

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "base/image_file.h"
+#include "sequence/analysis.h"
+
+namespace vindle {
+
+// The forms in which collections and EPROM folders hold Kickstart images besides the plain one.
+// Encrypted and ByteSwapped wrap a whole file; the others lay one or more images out in it.
+enum class FormStep { Encrypted, Repeated, Combined, HalvesExchanged, SplitHalf, ByteSwapped };
+
+struct FormInfo {
+    FormStep step;
+    std::string_view name;  // as --json writes it
+    std::string_view description;
+};
+
+// The forms in the order they are tried. An encrypted file is decrypted first and the rest of the
+// table is tried on what the key gives; the layouts are tried on the file as it is, and then all of
+// them (and the plain image) on the file with its bytes exchanged. The first form that yields a
+// Kickstart ends the search.
+inline constexpr std::array<FormInfo, 6> formTable{{
+    {FormStep::Encrypted, "encrypted", "encrypted image (header AMIROMTYPE1, XOR with a key file)"},
+    {FormStep::Repeated, "repeated", "one image written several times"},
+    {FormStep::Combined, "combined", "several images in equal slots"},
+    {FormStep::HalvesExchanged, "halves-exchanged", "1 MB image with its halves exchanged"},
+    {FormStep::SplitHalf, "split-half", "one half of a hi/lo pair"},
+    {FormStep::ByteSwapped, "byte-swapped", "the bytes of every 16-bit word exchanged"},
+}};
+
+std::string_view formName(FormStep step);
+
+enum class SplitHalf { Hi, Lo };
+std::string_view halfName(SplitHalf half);  // "hi", "lo"
+
+enum class FormStatus {
+    NotRecognised,  // no form: nothing is to be added to the refusal
+    Recognised,     // plain images were found and analysed
+    NeedsKey,       // the encrypted header and a body of a form's size, but no key was given
+    KeyDoesNotFit,  // the key given does not decrypt the file to a Kickstart
+    HalfOnly,       // one half of a hi/lo pair: the partner is needed
+};
+
+// One plain image found in the file.
+struct PlainImage {
+    std::size_t offset = 0;       // where it starts in the decoded bytes (its slot, or 0)
+    std::size_t repeatCount = 1;  // how many copies of it fill its slot or the file
+    ImageBytes bytes;
+    AnalysisOutcome outcome;  // the unchanged analysis of bytes
+};
+
+struct RecognisedForm {
+    FormStatus status = FormStatus::NotRecognised;
+    std::vector<FormStep> steps;           // the decoding, outermost first
+    std::size_t repeatCount = 0;           // Repeated: copies of the image in the file
+    std::vector<std::size_t> slotOffsets;  // Combined: offsets of the slots in the decoded bytes
+    std::optional<SplitHalf> half;         // SplitHalf
+    std::size_t wholeSize = 0;             // SplitHalf: the size of the image the pair makes
+    std::string_view halfRelease;          // SplitHalf: the release its key halves name, if one
+    std::vector<PlainImage> images;
+
+    bool has(FormStep step) const;
+    // Every plain image was accepted with the checksum verdict OK or NONE.
+    bool allImagesGood() const;
+};
+
+// What the caller hands in: the bytes of the key file for encrypted images, when one was found.
+struct FormContext {
+    std::optional<Bytes> key;
+};
+
+// Looks for another form in a file that the analysis refused as it is. Pure: the bytes and the
+// key are only read.
+//
+// Chance must not make a claim. A decoded image counts only when the analysis accepts it, or when
+// it starts with a Kickstart header signature and its ROM sum over the whole image (or, for 1 MB,
+// the upper half) is right, and its first half is not such an image by itself, so two images
+// laid end to end do not pass for one. For the forms with several copies or slots the rule is
+// strict:
+// - repeated: every copy is byte for byte the first;
+// - combined: the file is cut into 2, 4 or 8 equal slots (the fewest that work), each slot holds
+//   one image of 256 KB, 512 KB or 1 MB repeated to fill it, and every slot's image is accepted
+//   with the verdict OK or NONE or shows signature and sum. A doubled image with a byte changed in
+//   one copy thus claims nothing: its copies differ and the changed one fails its sum;
+// - halves exchanged: the exchanged image is accepted by the analysis with OK or NONE, and its
+//   lower half is not a Kickstart of its own (then the file is two images);
+// - a single split half is named from its header words alone (signature, mark and, for 128 KB and
+//   256 KB halves, half of a catalogue key): it gives no plain image.
+RecognisedForm recogniseForm(Bytes file, const FormContext& context);
+
+// Sizes a file of some form can have: a multiple of 128 KB up to 4 MB, or that plus the encrypted
+// header.
+bool canHoldForm(std::uint64_t size);
+
+// Evidence used by the recognition, also for the pair given to merge: the header signature at
+// offset 0, and the signature with the right ROM sum as described above.
+bool hasKickstartSignature(Bytes image);
+bool isSignedImage(Bytes image);
+
+}  // namespace vindle

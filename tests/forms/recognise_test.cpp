@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: MIT
+#include "forms/recognise.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "forms/byte_swap.h"
+#include "forms/combined.h"
+#include "forms/encrypted.h"
+#include "forms/halves.h"
+#include "forms/repeated.h"
+#include "forms/split.h"
+#include "tests/support/image_builder.h"
+
+namespace vindle {
+namespace {
+
+using testing::acceptedImage;
+using testing::ChecksumFix;
+using testing::ImageBuilder;
+
+constexpr std::size_t k256 = 0x40000;
+constexpr std::size_t k512 = 0x80000;
+constexpr std::size_t m1 = 0x100000;
+
+ImageBytes randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    ImageBytes bytes(size);
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(generator());
+    return bytes;
+}
+
+// A key of random length and bytes, different on every run; the seed is printed when a case fails.
+struct RandomKey {
+    unsigned seed = std::random_device{}();
+    ImageBytes bytes = randomBytes(1 + seed % 200, seed);
+};
+
+ImageBytes concat(std::initializer_list<Bytes> parts) {
+    ImageBytes bytes;
+    for (Bytes part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+ImageBytes combined(std::initializer_list<Bytes> images, std::size_t size) {
+    const std::vector<Bytes> list(images);
+    Outcome<ImageBytes> file = combineSlots(list, size);
+    if (!file.succeeded()) throw std::runtime_error(file.failureText());
+    return std::move(file).value();
+}
+
+ImageBytes withByteChanged(ImageBytes bytes, std::size_t offset) {
+    bytes[offset] ^= 0x40;
+    return bytes;
+}
+
+struct Expected {
+    FormStatus status = FormStatus::Recognised;
+    std::vector<FormStep> steps;
+    std::vector<ImageBytes> images;  // the plain images, in order
+    std::vector<std::size_t> offsets = {0};
+    std::size_t repeatCount = 0;
+    std::optional<SplitHalf> half;
+    std::size_t wholeSize = 0;
+};
+
+struct Row {
+    std::string what;
+    ImageBytes file;
+    std::optional<ImageBytes> key;
+    Expected expected;
+};
+
+using S = FormStep;
+
+std::vector<Row> formRows(const RandomKey& key) {
+    const ImageBytes a256 = acceptedImage(k256, 1);
+    const ImageBytes b256 = acceptedImage(k256, 2);
+    const ImageBytes c256 = acceptedImage(k256, 3);
+    const ImageBytes d256 = acceptedImage(k256, 4);
+    const ImageBytes a512 = acceptedImage(k512, 1);
+    const ImageBytes b512 = acceptedImage(k512, 2);
+    const ImageBytes a1m = acceptedImage(m1, 1);
+    const ImageBytes bad512 = ImageBuilder().modules(43).checksum(ChecksumFix::Wrong).build();
+    const ImageBytes otherKey = randomBytes(16, key.seed + 1);
+    std::vector<Row> rows;
+    for (const ImageBytes* image : {&a256, &a512, &a1m}) {
+        const std::string size = std::to_string(image->size() / 1024) + " KB";
+        rows.push_back({"byte-swapped " + size,
+                        byteSwap(*image),
+                        {},
+                        {.steps = {S::ByteSwapped}, .images = {*image}}});
+        rows.push_back({"encrypted " + size,
+                        encryptImage(*image, key.bytes),
+                        key.bytes,
+                        {.steps = {S::Encrypted}, .images = {*image}}});
+        rows.push_back({"encrypted byte-swapped " + size,
+                        encryptImage(byteSwap(*image), key.bytes),
+                        key.bytes,
+                        {.steps = {S::Encrypted, S::ByteSwapped}, .images = {*image}}});
+        const SplitPair pair = splitHiLo(*image);
+        rows.push_back({"hi half of " + size,
+                        pair.hi,
+                        {},
+                        {.status = FormStatus::HalfOnly,
+                         .steps = {S::SplitHalf},
+                         .offsets = {},
+                         .half = SplitHalf::Hi,
+                         .wholeSize = image->size()}});
+        rows.push_back({"lo half of " + size,
+                        pair.lo,
+                        {},
+                        {.status = FormStatus::HalfOnly,
+                         .steps = {S::SplitHalf},
+                         .offsets = {},
+                         .half = SplitHalf::Lo,
+                         .wholeSize = image->size()}});
+        rows.push_back({"byte-swapped hi half of " + size,
+                        byteSwap(pair.hi),
+                        {},
+                        {.status = FormStatus::HalfOnly,
+                         .steps = {S::ByteSwapped, S::SplitHalf},
+                         .offsets = {},
+                         .half = SplitHalf::Hi,
+                         .wholeSize = image->size()}});
+        rows.push_back({"encrypted without its key " + size,
+                        encryptImage(*image, key.bytes),
+                        {},
+                        {.status = FormStatus::NeedsKey, .steps = {S::Encrypted}, .offsets = {}}});
+        rows.push_back(
+            {"encrypted with another key " + size,
+             encryptImage(*image, key.bytes),
+             otherKey,
+             {.status = FormStatus::KeyDoesNotFit, .steps = {S::Encrypted}, .offsets = {}}});
+    }
+    const auto repeated = [](const ImageBytes& image, std::size_t times) {
+        return Expected{.steps = {S::Repeated}, .images = {image}, .repeatCount = times};
+    };
+    rows.push_back({"256 KB twice", repeatImage(a256, 2), {}, repeated(a256, 2)});
+    rows.push_back({"256 KB four times", repeatImage(a256, 4), {}, repeated(a256, 4)});
+    rows.push_back({"512 KB twice", repeatImage(a512, 2), {}, repeated(a512, 2)});
+    rows.push_back({"256 KB on a 27C322", repeatImage(a256, 16), {}, repeated(a256, 16)});
+    rows.push_back({"BAD 512 KB twice", repeatImage(bad512, 2), {}, repeated(bad512, 2)});
+    rows.push_back({"byte-swapped 256 KB twice",
+                    byteSwap(repeatImage(a256, 2)),
+                    {},
+                    {.steps = {S::ByteSwapped, S::Repeated}, .images = {a256}, .repeatCount = 2}});
+    rows.push_back({"encrypted 256 KB four times",
+                    encryptImage(repeatImage(a256, 4), key.bytes),
+                    key.bytes,
+                    {.steps = {S::Encrypted, S::Repeated}, .images = {a256}, .repeatCount = 4}});
+
+    rows.push_back({"two 256 KB on a 27C400",
+                    combined({a256, b256}, k512),
+                    {},
+                    {.steps = {S::Combined}, .images = {a256, b256}, .offsets = {0, k256}}});
+    rows.push_back({"two 512 KB on a 27C800",
+                    combined({a512, b512}, m1),
+                    {},
+                    {.steps = {S::Combined}, .images = {a512, b512}, .offsets = {0, k512}}});
+    rows.push_back({"two 256 KB on a 27C800, each twice",
+                    combined({a256, b256}, m1),
+                    {},
+                    {.steps = {S::Combined}, .images = {a256, b256}, .offsets = {0, k512}}});
+    rows.push_back({"four 256 KB on a 27C800",
+                    combined({a256, b256, c256, d256}, m1),
+                    {},
+                    {.steps = {S::Combined},
+                     .images = {a256, b256, c256, d256},
+                     .offsets = {0, k256, 2 * k256, 3 * k256}}});
+    rows.push_back({"256 KB and 512 KB on a 27C800",
+                    combined({a256, a512}, m1),
+                    {},
+                    {.steps = {S::Combined}, .images = {a256, a512}, .offsets = {0, k512}}});
+    rows.push_back({"1 MB and 512 KB on a 27C160",
+                    combined({a1m, a512}, 2 * m1),
+                    {},
+                    {.steps = {S::Combined}, .images = {a1m, a512}, .offsets = {0, m1}}});
+    {
+        std::vector<Bytes> eight;
+        std::vector<ImageBytes> images;
+        std::vector<std::size_t> offsets;
+        for (unsigned k = 0; k < 8; ++k) {
+            images.push_back(acceptedImage(k512, 10 + k));
+            offsets.push_back(k * k512);
+        }
+        for (const ImageBytes& image : images)
+            eight.emplace_back(image);
+        rows.push_back(
+            {"eight 512 KB on a 27C322 byte-swapped",
+             std::move(makeEpromFile(eight, epromChips[3], true)).value(),
+             {},
+             {.steps = {S::ByteSwapped, S::Combined}, .images = images, .offsets = offsets}});
+    }
+    rows.push_back(
+        {"byte-swapped two 256 KB on a 27C400",
+         byteSwap(combined({a256, b256}, k512)),
+         {},
+         {.steps = {S::ByteSwapped, S::Combined}, .images = {a256, b256}, .offsets = {0, k256}}});
+    rows.push_back({"1 MB with its halves exchanged",
+                    swapHalves(a1m),
+                    {},
+                    {.steps = {S::HalvesExchanged}, .images = {a1m}}});
+
+    // Near misses: nothing is claimed.
+    const Expected nothing{.status = FormStatus::NotRecognised, .offsets = {}};
+    ImageBytes headed = randomBytes(k512 + 11, key.seed);
+    std::copy(encryptedHeader.begin(), encryptedHeader.end(), headed.begin());
+    ImageBytes headedOdd = randomBytes(5000, key.seed);
+    std::copy(encryptedHeader.begin(), encryptedHeader.end(), headedOdd.begin());
+    rows.push_back({"random bytes after AMIROMTYPE1", headedOdd, key.bytes, nothing});
+    rows.push_back({"random 512 KB after AMIROMTYPE1, with a key",
+                    headed,
+                    key.bytes,
+                    {.status = FormStatus::KeyDoesNotFit, .steps = {S::Encrypted}, .offsets = {}}});
+    rows.push_back({"random 512 KB", randomBytes(k512, key.seed), {}, nothing});
+    rows.push_back({"random 4 MB", randomBytes(4 * m1, key.seed), {}, nothing});
+    rows.push_back({"256 KB doubled, a byte changed in the second copy",
+                    concat({a256, withByteChanged(a256, 0x30000)}),
+                    {},
+                    nothing});
+    rows.push_back({"512 KB doubled, a byte changed in a module's name",
+                    concat({withByteChanged(a512, 0x11A), a512}),
+                    {},
+                    nothing});
+    rows.push_back({"byte-swapped 512 KB doubled, a byte changed",
+                    byteSwap(concat({a512, withByteChanged(a512, 0x7000)})),
+                    {},
+                    nothing});
+    const SplitPair pa = splitHiLo(a512);
+    const SplitPair pb = splitHiLo(b512);
+    rows.push_back(
+        {"hi of one image and lo of another, joined", *mergeHiLo(pa.hi, pb.lo), {}, nothing});
+    rows.push_back({"a refused plain image", ImageBuilder().modules(42).build(), {}, nothing});
+    rows.push_back({"a 512 KB Kickstart and junk exchanged",
+                    concat({randomBytes(k512, 9), a512}),
+                    {},
+                    nothing});
+    return rows;
+}
+
+TEST(RecogniseForm, TableOfFormsAndNearMisses) {
+    const RandomKey key;
+    SCOPED_TRACE("key seed " + std::to_string(key.seed));
+    for (const Row& row : formRows(key)) {
+        SCOPED_TRACE(row.what);
+        FormContext context;
+        if (row.key) context.key = Bytes(*row.key);
+        const RecognisedForm form = recogniseForm(row.file, context);
+        const Expected& e = row.expected;
+        EXPECT_EQ(form.status, e.status);
+        EXPECT_EQ(form.steps, e.steps);
+        ASSERT_EQ(form.images.size(), e.images.size());
+        for (std::size_t k = 0; k < e.images.size(); ++k) {
+            EXPECT_TRUE(form.images[k].bytes == e.images[k]) << "image " << k;
+            EXPECT_EQ(form.images[k].offset, e.offsets[k]) << "image " << k;
+            const AnalysisOutcome direct = analyseImageBytes(e.images[k]);
+            ASSERT_EQ(form.images[k].outcome.succeeded(), direct.succeeded());
+            if (direct.succeeded()) {
+                EXPECT_EQ(form.images[k].outcome.value().summaryText, direct.value().summaryText);
+            }
+        }
+        if (form.has(FormStep::Combined)) {
+            EXPECT_EQ(form.slotOffsets, e.offsets);
+        } else {
+            EXPECT_TRUE(form.slotOffsets.empty());
+        }
+        EXPECT_EQ(form.repeatCount, e.repeatCount);
+        EXPECT_EQ(form.half, e.half);
+        EXPECT_EQ(form.wholeSize, e.wholeSize);
+        if (e.status == FormStatus::NotRecognised) {
+            EXPECT_TRUE(form.steps.empty());
+            EXPECT_FALSE(form.allImagesGood());
+        }
+    }
+}
+
+TEST(RecogniseForm, ImagesOfASwitcherAreGoodOnlyWhenEveryOneIs) {
+    const ImageBytes a = acceptedImage(k256, 1);
+    const ImageBytes bad = ImageBuilder(k256)
+                               .key({0x00, 0x21, 0x00, 0xA6, 0x00, 0x21, 0x00, 0xBD})
+                               .modules(23)
+                               .checksum(ChecksumFix::Wrong)
+                               .build();
+    EXPECT_TRUE(recogniseForm(combined({a, acceptedImage(k256, 2)}, k512), {}).allImagesGood());
+    // A slot whose image sums wrong claims nothing: a switcher is only claimed slot by slot.
+    EXPECT_EQ(recogniseForm(combined({a, bad}, k512), {}).status, FormStatus::NotRecognised);
+    // A single image keeps its BAD verdict beside the form.
+    const RecognisedForm swapped = recogniseForm(byteSwap(bad), {});
+    EXPECT_EQ(swapped.status, FormStatus::Recognised);
+    EXPECT_FALSE(swapped.allImagesGood());
+}
+
+// The hi half holds key words 0 and 2, which many releases share (00 28 00 28 for all of 3.1);
+// the lo half's words 1 and 3 tell most releases apart.
+TEST(RecogniseForm, ASplitHalfNamesItsReleaseWhenItsKeyHalfIsUnique) {
+    EXPECT_EQ(recogniseForm(splitHiLo(acceptedImage(k512)).lo, {}).halfRelease, "3.1 (40.63)");
+    EXPECT_EQ(recogniseForm(splitHiLo(acceptedImage(k256)).lo, {}).halfRelease, "1.2 (33.166)");
+    EXPECT_EQ(recogniseForm(splitHiLo(acceptedImage(k512)).hi, {}).halfRelease, "");
+}
+
+// A Kickstart without modules is refused by the analysis, but its signature and its sum still show
+// what it is; so do two of them laid end to end only when each is taken alone.
+TEST(RecogniseForm, SignatureAndSumStandInForTheAnalysis) {
+    const ImageBytes bare = ImageBuilder().build();
+    ASSERT_FALSE(analyseImageBytes(bare).succeeded());
+    EXPECT_TRUE(isSignedImage(bare));
+    EXPECT_FALSE(isSignedImage(ImageBuilder().checksum(ChecksumFix::Wrong).build()));
+    EXPECT_FALSE(isSignedImage(ImageBuilder().signature({0x12, 0x14, 0x4E, 0xF9}).build()));
+    const ImageBytes pair = concat({ImageBuilder(k256).build(), ImageBuilder(k256).build()});
+    EXPECT_FALSE(isSignedImage(pair)) << "two images do not make one";
+    const RecognisedForm form = recogniseForm(byteSwap(bare), {});
+    ASSERT_EQ(form.status, FormStatus::Recognised);
+    EXPECT_FALSE(form.images.front().outcome.succeeded());
+}
+
+TEST(CanHoldForm, SizesOfEveryForm) {
+    for (std::uint64_t size :
+         {0x20000ull, 0x40000ull, 0x60000ull, 0x400000ull, 0x4000Bull, 0x40000Bull + 0x0ull}) {
+        EXPECT_TRUE(canHoldForm(size)) << size;
+    }
+    for (std::uint64_t size : {0ull, 11ull, 0x1FFFFull, 0x420000ull, 0x40001ull, 0x40000Cull}) {
+        EXPECT_FALSE(canHoldForm(size)) << size;
+    }
+}
+
+}  // namespace
+}  // namespace vindle

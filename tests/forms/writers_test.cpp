@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// The writers of every form, and the property that ties them to the recognition: what a writer
+// makes of plain images decodes to the same images, byte for byte.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "forms/byte_swap.h"
+#include "forms/combined.h"
+#include "forms/encrypted.h"
+#include "forms/halves.h"
+#include "forms/recognise.h"
+#include "forms/repeated.h"
+#include "forms/split.h"
+#include "tests/support/image_builder.h"
+
+namespace vindle {
+namespace {
+
+using testing::acceptedImage;
+
+constexpr std::size_t k256 = 0x40000;
+constexpr std::size_t k512 = 0x80000;
+constexpr std::size_t m1 = 0x100000;
+
+std::vector<ImageBytes> plainImages(const RecognisedForm& form) {
+    std::vector<ImageBytes> images;
+    for (const PlainImage& image : form.images)
+        images.push_back(image.bytes);
+    return images;
+}
+
+TEST(FormWriters, DecodingWhatEveryWriterMadeGivesTheImagesBack) {
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("key seed " + std::to_string(seed));
+    std::mt19937 generator(seed);
+    ImageBytes key(1 + generator() % 64);
+    for (std::uint8_t& b : key)
+        b = static_cast<std::uint8_t>(generator());
+    const FormContext withKey{Bytes(key)};
+
+    for (const FormInfo& info : formTable) {
+        for (std::size_t size : {k256, k512, m1}) {
+            SCOPED_TRACE(std::string(info.name) + " of " + std::to_string(size / 1024) + " KB");
+            const ImageBytes x = acceptedImage(size, 7);
+            const ImageBytes y = acceptedImage(size, 8);
+            switch (info.step) {
+                case FormStep::Encrypted: {
+                    const ImageBytes file = encryptImage(x, key);
+                    EXPECT_TRUE(decryptImage(file, key) == x);
+                    EXPECT_TRUE(plainImages(recogniseForm(file, withKey)) ==
+                                std::vector<ImageBytes>{x});
+                    break;
+                }
+                case FormStep::ByteSwapped:
+                    EXPECT_TRUE(byteSwap(byteSwap(x)) == x);
+                    EXPECT_TRUE(plainImages(recogniseForm(byteSwap(x), {})) ==
+                                std::vector<ImageBytes>{x});
+                    break;
+                case FormStep::Repeated:
+                    for (std::size_t times = 2; times * size <= 4 * m1; times *= 2) {
+                        const RecognisedForm form = recogniseForm(repeatImage(x, times), {});
+                        EXPECT_TRUE(plainImages(form) == std::vector<ImageBytes>{x});
+                        EXPECT_EQ(form.repeatCount, times);
+                    }
+                    break;
+                case FormStep::Combined:
+                    for (const EpromChip& chip : epromChips) {
+                        for (std::size_t n = 2; n <= 8 && chip.size / n >= size; n *= 2) {
+                            std::vector<ImageBytes> images;
+                            for (std::size_t k = 0; k < n; ++k)
+                                images.push_back(k % 2 == 0 ? x : acceptedImage(size, 20 + k));
+                            const std::vector<Bytes> spans(images.begin(), images.end());
+                            for (bool swapped : {false, true}) {
+                                SCOPED_TRACE(std::string(chip.name) + " with " + std::to_string(n) +
+                                             (swapped ? " swapped" : ""));
+                                Outcome<ImageBytes> file = makeEpromFile(spans, chip, swapped);
+                                ASSERT_TRUE(file.succeeded()) << file.failureText();
+                                EXPECT_EQ(file.value().size(), chip.size);
+                                EXPECT_TRUE(plainImages(recogniseForm(file.value(), {})) == images);
+                            }
+                        }
+                    }
+                    break;
+                case FormStep::HalvesExchanged:
+                    EXPECT_TRUE(swapHalves(swapHalves(x)) == x);
+                    if (size == m1) {
+                        EXPECT_TRUE(plainImages(recogniseForm(swapHalves(x), {})) ==
+                                    std::vector<ImageBytes>{x});
+                    }
+                    break;
+                case FormStep::SplitHalf: {
+                    const SplitPair pair = splitHiLo(x);
+                    EXPECT_EQ(pair.hi.size(), size / 2);
+                    EXPECT_TRUE(mergeHiLo(pair.hi, pair.lo) == x);
+                    EXPECT_EQ(recogniseForm(pair.hi, {}).half, SplitHalf::Hi);
+                    EXPECT_EQ(recogniseForm(pair.lo, {}).half, SplitHalf::Lo);
+                    EXPECT_TRUE(mergeHiLo(pair.hi, splitHiLo(y).lo) != x);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+TEST(FormWriters, TheBytesEachWriterPutsWhere) {
+    const ImageBytes image{0x11, 0x14, 0x4E, 0xF9, 0x00, 0xF8, 0x00, 0xD2};
+    EXPECT_EQ(byteSwap(image), (ImageBytes{0x14, 0x11, 0xF9, 0x4E, 0xF8, 0x00, 0xD2, 0x00}));
+    EXPECT_EQ(byteSwap(ImageBytes{1, 2, 3}), (ImageBytes{2, 1, 3})) << "an odd last byte stays";
+    const SplitPair pair = splitHiLo(image);
+    EXPECT_EQ(pair.hi, (ImageBytes{0x11, 0x14, 0x00, 0xF8}));
+    EXPECT_EQ(pair.lo, (ImageBytes{0x4E, 0xF9, 0x00, 0xD2}));
+    EXPECT_EQ(swapHalves(image), (ImageBytes{0x00, 0xF8, 0x00, 0xD2, 0x11, 0x14, 0x4E, 0xF9}));
+    EXPECT_EQ(repeatImage(ImageBytes{1, 2}, 3), (ImageBytes{1, 2, 1, 2, 1, 2}));
+    const ImageBytes key{0xFF, 0x01};
+    ImageBytes expected(encryptedHeader.begin(), encryptedHeader.end());
+    expected.insert(expected.end(), {0xEE, 0x15, 0xB1, 0xF8, 0xFF, 0xF9});
+    EXPECT_EQ(encryptImage(ImageBytes(image.begin(), image.begin() + 6), key), expected)
+        << "the key starts again from its first byte";
+}
+
+TEST(FormWriters, WhatDoesNotFitIsRefusedWithAReason) {
+    const ImageBytes a(k256, 1);
+    const ImageBytes b(k512, 2);
+    const ImageBytes odd(100000, 3);
+    struct Case {
+        const char* what;
+        std::vector<Bytes> images;
+        std::size_t size;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"nothing", {}, k512, "no image to write"},
+        {"three images", {a, a, a}, m1, "3 images cannot share a chip: give 1, 2, 4 or 8"},
+        {"too large", {b, b}, k512, "image 1 (512 KB) does not fit a slot of 256 KB"},
+        {"mixed where the slot is small",
+         {a, b},
+         k512,
+         "image 2 (512 KB) does not fit a slot of 256 KB"},
+        {"no whole number of copies", {odd}, k512, "image 1 (97 KB) does not fit a slot of 512 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome<ImageBytes> file = combineSlots(c.images, c.size);
+        ASSERT_FALSE(file.succeeded());
+        EXPECT_EQ(file.failureText(), c.text);
+    }
+    EXPECT_FALSE(mergeHiLo(ImageBytes(4), ImageBytes(6)).has_value());
+    EXPECT_FALSE(mergeHiLo(ImageBytes(3), ImageBytes(3)).has_value());
+    EXPECT_FALSE(decryptImage(ImageBytes(20), ImageBytes{1}).has_value());
+    EXPECT_FALSE(decryptImage(encryptImage(a, ImageBytes{1}), {}).has_value());
+}
+
+TEST(FormWriters, ChipsByName) {
+    ASSERT_TRUE(findEpromChip("27c800"));
+    EXPECT_EQ(findEpromChip("27C800")->size, m1);
+    EXPECT_EQ(findEpromChip("27C400")->size, k512);
+    EXPECT_EQ(findEpromChip("27C160")->size, 2 * m1);
+    EXPECT_EQ(findEpromChip("27C322")->size, 4 * m1);
+    EXPECT_FALSE(findEpromChip("27C4000"));
+    EXPECT_FALSE(findEpromChip(""));
+}
+
+}  // namespace
+}  // namespace vindle
