@@ -3,13 +3,23 @@
 // (any length), and short inputs are also read as a recipe for a well-formed image with patches
 // (fuzz/fuzz_image.h), so that images of all three sizes are reached. Whatever the analysis
 // accepts is also described the way the window and vindle-check describe it: the report, every
-// module's details and every module's bytes as extraction writes them.
+// module's details and every module's bytes as extraction writes them. The input is also given to
+// the recognition of other forms, and every form's writer is run on the recipe's image: decoding
+// what it wrote must give the image back, byte for byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "forms/byte_swap.h"
+#include "forms/combined.h"
+#include "forms/encrypted.h"
+#include "forms/halves.h"
+#include "forms/recognise.h"
+#include "forms/repeated.h"
+#include "forms/split.h"
 #include "fuzz/fuzz_image.h"
 #include "modules/module_details.h"
 #include "report/report.h"
@@ -68,10 +78,69 @@ void analyse(ImageBytes bytes) {
     }
 }
 
+// What the recognition claims holds together, whatever the bytes.
+void recognise(Bytes file, Bytes key) {
+    const RecognisedForm form = recogniseForm(file, FormContext{key});
+    if (form.status != FormStatus::Recognised) {
+        require(form.images.empty(), "plain images without a recognised form");
+        return;
+    }
+    require(!form.images.empty() && !form.steps.empty(), "a form without images or steps");
+    for (const PlainImage& image : form.images) {
+        require(isImageSize(image.bytes.size()), "a plain image of no image size");
+        require(image.offset + image.bytes.size() <= file.size(), "a plain image beyond the file");
+        require(image.outcome.succeeded() || isSignedImage(image.bytes),
+                "a plain image claimed on no evidence");
+    }
+    if (form.has(FormStep::Combined)) {
+        require(form.slotOffsets.size() == form.images.size(), "slots and images differ");
+    }
+}
+
+// Every writer, and its decoder on what it wrote.
+void roundTrips(const ImageBytes& x, Bytes key) {
+    require(byteSwap(byteSwap(x)) == x, "byte swap is not its own inverse");
+    require(swapHalves(swapHalves(x)) == x, "the halves exchange is not its own inverse");
+    if (x.size() % 4 == 0) {
+        const SplitPair pair = splitHiLo(x);
+        require(mergeHiLo(pair.hi, pair.lo) == x, "merge does not undo split");
+    }
+    if (!key.empty()) require(decryptImage(encryptImage(x, key), key) == x, "decrypt(encrypt(x))");
+    if (!x.empty() && x.size() <= 0x100000) {
+        require(repeatCount(repeatImage(x, 2), x.size()) == 2, "repeatCount(repeat(x, 2))");
+        const Bytes images[] = {x, x};
+        const Outcome<ImageBytes> file = combineSlots(images, 4 * x.size());
+        require(file.succeeded(), "two images refused by slots twice their size");
+        for (std::size_t k = 0; k < 2; ++k) {
+            const Bytes slot = *slotOf(file.value(), 2, k);
+            require(
+                repeatCount(slot, x.size()) == 2 && std::equal(x.begin(), x.end(), slot.begin()),
+                "a slot does not hold its image twice");
+        }
+    }
+    // A Kickstart the analysis accepts with a right sum is found again in the forms it is written
+    // in.
+    const AnalysisOutcome plain = analyseImageBytes(x);
+    if (plain.succeeded() && plain.value().verdict == ChecksumVerdict::Ok && !key.empty()) {
+        const RecognisedForm form = recogniseForm(encryptImage(x, key), FormContext{key});
+        require(form.status == FormStatus::Recognised && form.images.size() == 1 &&
+                    form.images.front().bytes == x,
+                "an encrypted image is not found again");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The first bytes, at most 16, double as the key of encrypted files.
+    const Bytes key(data, std::min<std::size_t>(size, 16));
     analyse(ImageBytes(data, data + size));
-    if (!isImageSize(size)) analyse(fuzz::imageFromInput(data, size));
+    recognise(Bytes(data, size), key);
+    if (!isImageSize(size)) {
+        const ImageBytes image = fuzz::imageFromInput(data, size);
+        analyse(image);
+        recognise(byteSwap(image), key);
+        roundTrips(image, key);
+    }
     return 0;
 }
