@@ -97,36 +97,51 @@ void recognise(Bytes file, Bytes key) {
     }
 }
 
-// Every writer, and its decoder on what it wrote.
-void roundTrips(const ImageBytes& x, Bytes key) {
-    require(byteSwap(byteSwap(x)) == x, "byte swap is not its own inverse");
-    require(swapHalves(swapHalves(x)) == x, "the halves exchange is not its own inverse");
-    if (x.size() % 4 == 0) {
-        const SplitPair pair = splitHiLo(x);
-        require(mergeHiLo(pair.hi, pair.lo) == x, "merge does not undo split");
-    }
-    if (!key.empty()) require(decryptImage(encryptImage(x, key), key) == x, "decrypt(encrypt(x))");
-    if (!x.empty() && x.size() <= 0x100000) {
-        require(repeatCount(repeatImage(x, 2), x.size()) == 2, "repeatCount(repeat(x, 2))");
-        const Bytes images[] = {x, x};
-        const Outcome<ImageBytes> file = combineSlots(images, 4 * x.size());
-        require(file.succeeded(), "two images refused by slots twice their size");
-        for (std::size_t k = 0; k < 2; ++k) {
-            const Bytes slot = *slotOf(file.value(), 2, k);
-            require(
-                repeatCount(slot, x.size()) == 2 && std::equal(x.begin(), x.end(), slot.begin()),
-                "a slot does not hold its image twice");
+// One form's writer on the recipe's image, its decoder on what it wrote, and the recognition of
+// the file written. One form per input, picked by the input, keeps every run short.
+void oneForm(const ImageBytes& x, Bytes key, std::size_t which) {
+    ImageBytes file;
+    switch (formTable[which % formTable.size()].step) {
+        case FormStep::Encrypted:
+            if (key.empty()) return;
+            file = encryptImage(x, key);
+            require(decryptImage(file, key) == x, "decrypt(encrypt(x)) differs from x");
+            break;
+        case FormStep::ByteSwapped:
+            file = byteSwap(x);
+            require(byteSwap(file) == x, "the byte exchange is not its own inverse");
+            break;
+        case FormStep::HalvesExchanged:
+            file = swapHalves(x);
+            require(swapHalves(file) == x, "the halves exchange is not its own inverse");
+            break;
+        case FormStep::SplitHalf: {
+            if (x.size() % 4 != 0) return;
+            const SplitPair pair = splitHiLo(x);
+            require(mergeHiLo(pair.hi, pair.lo) == x, "merge does not undo split");
+            file = pair.hi;
+            break;
+        }
+        case FormStep::Repeated:
+            file = repeatImage(x, 2);
+            require(repeatCount(file, x.size()) == 2, "repeatCount(repeat(x, 2)) is not 2");
+            break;
+        case FormStep::Combined: {
+            if (x.empty()) return;
+            const Bytes images[] = {x, x};
+            Outcome<ImageBytes> combined = combineSlots(images, 4 * x.size());
+            require(combined.succeeded(), "two images refused by slots twice their size");
+            file = std::move(combined).value();
+            for (std::size_t k = 0; k < 2; ++k) {
+                const Bytes slot = *slotOf(file, 2, k);
+                require(repeatCount(slot, x.size()) == 2 &&
+                            std::equal(x.begin(), x.end(), slot.begin()),
+                        "a slot does not hold its image twice");
+            }
+            break;
         }
     }
-    // A Kickstart the analysis accepts with a right sum is found again in the forms it is written
-    // in.
-    const AnalysisOutcome plain = analyseImageBytes(x);
-    if (plain.succeeded() && plain.value().verdict == ChecksumVerdict::Ok && !key.empty()) {
-        const RecognisedForm form = recogniseForm(encryptImage(x, key), FormContext{key});
-        require(form.status == FormStatus::Recognised && form.images.size() == 1 &&
-                    form.images.front().bytes == x,
-                "an encrypted image is not found again");
-    }
+    recognise(file, key);
 }
 
 }  // namespace
@@ -139,8 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!isImageSize(size)) {
         const ImageBytes image = fuzz::imageFromInput(data, size);
         analyse(image);
-        recognise(byteSwap(image), key);
-        roundTrips(image, key);
+        oneForm(image, key, size == 0 ? 0 : data[size - 1]);
     }
     return 0;
 }
