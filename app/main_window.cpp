@@ -4,8 +4,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
 
+#include <new>
+
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,9 +26,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QUrl>
 
+#include "app/box_texts.h"
 #include "base/messages.h"
 #include "modules/module_details.h"
 #include "report/report.h"
@@ -57,10 +65,8 @@ constexpr QRect moduleDetailsGeometry{20, 358, 410, 52};
 constexpr QRect extractGeometry{180, 410, 90, 25};
 
 constexpr int iconSize = 32;
-
-// The summary line the information box must hold on one line, and the lines it holds.
-constexpr const char* widestSummaryLine = "Kickstart 3.1 (40.63) for Amiga 500/600/2000";
-constexpr int summaryLines = 4;
+// The sizes the application icon is drawn at; the desktop picks the one that suits its scale.
+constexpr int applicationIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 constexpr const char* creditLine = "Written by the Vindle developers";
 
@@ -121,21 +127,39 @@ std::optional<QString> firstLocalFile(const QMimeData* mime) {
     return std::nullopt;
 }
 
-// A text shown whole where it fits; otherwise the label keeps its lines and the tooltip the rest.
-void setLabelText(QLabel* label, const QString& text) {
-    label->setText(text);
-    const QFontMetrics metrics(label->font());
-    bool fits = true;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        fits = fits && metrics.horizontalAdvance(line) <= label->width();
+// In a list of one row at most, Ctrl+click and Ctrl+Space would take the highlight off the chosen
+// row while its details and Extract... stay; here the chosen row stays chosen until another is.
+class ModuleList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        const QItemSelectionModel::SelectionFlags command =
+            QListWidget::selectionCommand(index, event);
+        if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) {
+            return QItemSelectionModel::NoUpdate;
+        }
+        return command;
     }
-    label->setToolTip(fits ? QString() : text);
-}
+};
 
 }  // namespace
 
-QPoint centredPosition(QSize screen) {
-    return {(screen.width() - frameSize.width()) / 2, (screen.height() - frameSize.height()) / 2};
+QPoint centredPosition(QRect screen) {
+    return {screen.x() + (screen.width() - frameSize.width()) / 2,
+            screen.y() + (screen.height() - frameSize.height()) / 2};
+}
+
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty()) {
+        return text;
+    }
+    // Qt takes a tooltip that looks like markup for rich text; an escaped text in a preformatted
+    // paragraph is shown exactly as it stands, line breaks included.
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 QString mainWindowTitle() {
@@ -149,38 +173,55 @@ QString aboutText() {
 }
 
 QFont guiFont() {
-    QFont font = QApplication::font();
-    for (qreal points = 8.0; points >= 6.0; points -= 0.5) {
-        font.setPointSizeF(points);
-        const QFontMetrics metrics(font);
-        if (metrics.horizontalAdvance(QLatin1String(widestSummaryLine)) <=
-                infoTextGeometry.width() &&
-            summaryLines * metrics.lineSpacing() <= infoTextGeometry.height()) {
-            break;
+    // Measured once: the samples and the platform's font do not change while the program runs.
+    static const QFont fitted = [] {
+        QStringList informationTexts = informationBoxSamples();
+        informationTexts << aboutText();
+        const QStringList detailsTexts = moduleDetailsSamples();
+        QFont font = QApplication::font();
+        for (qreal points = 8.0; points >= 6.0; points -= 0.5) {
+            font.setPointSizeF(points);
+            bool fits = true;
+            for (const QString& text : informationTexts) {
+                fits = fits && fitsOnLines(font, text, infoTextGeometry.size());
+            }
+            for (const QString& text : detailsTexts) {
+                fits = fits && fitsWrapped(font, text, moduleDetailsGeometry.size());
+            }
+            if (fits) {
+                break;
+            }
         }
-    }
-    return font;
+        return font;
+    }();
+    return fitted;
 }
 
 QIcon applicationIcon() {
     initVindleResources();
-    return QIcon(QStringLiteral(":/vindle/vindle.png"));
+    QIcon icon;
+    for (const int size : applicationIconSizes) {
+        icon.addFile(QStringLiteral(":/vindle/icons/org.vindle.Vindle-%1.png").arg(size),
+                     QSize(size, size));
+    }
+    return icon;
 }
 
-QPixmap statusPixmap(StatusIcon kind) {
+QPixmap statusPixmap(StatusIcon kind, qreal devicePixelRatio) {
+    const QSize size(iconSize, iconSize);
     switch (kind) {
         case StatusIcon::Information:
             return QApplication::style()
                 ->standardIcon(QStyle::SP_MessageBoxInformation)
-                .pixmap(iconSize, iconSize);
+                .pixmap(size, devicePixelRatio);
         case StatusIcon::Error:
             return QApplication::style()
                 ->standardIcon(QStyle::SP_MessageBoxCritical)
-                .pixmap(iconSize, iconSize);
+                .pixmap(size, devicePixelRatio);
         case StatusIcon::Application:
             break;
     }
-    return applicationIcon().pixmap(iconSize, iconSize);
+    return applicationIcon().pixmap(size, devicePixelRatio);
 }
 
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
@@ -194,9 +235,11 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     // Read once: the list keeps this colour even if the system colours change later.
     buttonFaceColour_ = palette().color(QPalette::Button);
     createControls();
+    createShortcuts();
+    describeControls();
     setAcceptDrops(true);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(centredPosition(screen->size()));
+        move(centredPosition(screen->geometry()));
     }
 }
 
@@ -226,7 +269,7 @@ QLabel* MainWindow::addLabel(const char* name, const QString& text, QRect geomet
     label->setGeometry(geometry);
     label->setFont(guiFont());
     label->setEnabled(enabled);
-    setLabelText(label, text);
+    label->setText(text);
     return label;
 }
 
@@ -249,6 +292,13 @@ void MainWindow::createControls() {
     quitButton_ = addButton("quitButton", "Quit", quitGeometry, true);
     infoGroup_ = addGroup("infoGroup", " Informations ", infoGroupGeometry, true);
     infoText_ = addLabel("infoText", aboutText(), infoTextGeometry, true);
+    // A static text breaks a line too long for its box at a word rather than cutting it off.
+    infoText_->setWordWrap(true);
+    auto* copy = new QAction(QStringLiteral("Copy"), infoText_);
+    connect(copy, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(infoText_->text()); });
+    infoText_->addAction(copy);
+    infoText_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     statusIcon_ = new QLabel(this);
     statusIcon_->setObjectName(QStringLiteral("statusIcon"));
@@ -259,7 +309,7 @@ void MainWindow::createControls() {
     modulesLabel_ =
         addLabel("modulesLabel", windowText(modulesLabelText), modulesLabelGeometry, false);
 
-    moduleList_ = new QListWidget(this);
+    moduleList_ = new ModuleList(this);
     moduleList_->setObjectName(QStringLiteral("moduleList"));
     moduleList_->setGeometry(moduleListGeometry);
     moduleList_->setFont(guiFont());
@@ -287,13 +337,105 @@ void MainWindow::createControls() {
     moduleGroup_ = addGroup("moduleGroup", " Selected module ", moduleGroupGeometry, false);
     moduleDetails_ =
         addLabel("moduleDetails", windowText(idleModuleDetails), moduleDetailsGeometry, false);
+    moduleDetails_->setWordWrap(true);
     extractButton_ = addButton("extractButton", "Extract...", extractGeometry, false);
+    modulesLabel_->setBuddy(moduleList_);
 
-    connect(openButton_, &QPushButton::clicked, this, &MainWindow::openImage);
-    connect(saveReportButton_, &QPushButton::clicked, this, &MainWindow::saveReport);
-    connect(closeButton_, &QPushButton::clicked, this, &MainWindow::showIdleState);
+    connect(openButton_, &QPushButton::clicked, this, [this] { guarded([this] { openImage(); }); });
+    connect(saveReportButton_, &QPushButton::clicked, this,
+            [this] { guarded([this] { saveReport(); }); });
+    connect(closeButton_, &QPushButton::clicked, this,
+            [this] { guarded([this] { showIdleState(); }); });
     connect(quitButton_, &QPushButton::clicked, this, &MainWindow::quit);
-    connect(extractButton_, &QPushButton::clicked, this, &MainWindow::extractModule);
+    connect(extractButton_, &QPushButton::clicked, this,
+            [this] { guarded([this] { extractModule(); }); });
+}
+
+void MainWindow::createShortcuts() {
+    // The desktop's usual keys for the four commands; each does what its button does, and only
+    // while that button is enabled.
+    const struct {
+        QKeyCombination keys;
+        QPushButton* button;
+    } shortcuts[] = {
+        {Qt::CTRL | Qt::Key_O, openButton_},
+        {Qt::CTRL | Qt::Key_S, saveReportButton_},
+        {Qt::CTRL | Qt::Key_W, closeButton_},
+        {Qt::CTRL | Qt::Key_Q, quitButton_},
+    };
+    for (const auto& shortcut : shortcuts) {
+        auto* keys = new QShortcut(QKeySequence(shortcut.keys), this);
+        keys->setContext(Qt::WindowShortcut);
+        QPushButton* button = shortcut.button;
+        connect(keys, &QShortcut::activated, button, [button] {
+            if (button->isEnabled()) {
+                button->click();
+            }
+        });
+    }
+}
+
+void MainWindow::describeControls() {
+    const struct {
+        QWidget* control;
+        const char* name;
+        const char* description;
+    } descriptions[] = {
+        {openButton_, "Open...", "Choose a Kickstart image file to check (Ctrl+O)"},
+        {closeButton_, "Close", "Close the image and clear the window (Ctrl+W)"},
+        {saveReportButton_, "Save report...",
+         "Write the summary and the list of resident modules to a text file (Ctrl+S)"},
+        {quitButton_, "Quit", "End Vindle (Ctrl+Q)"},
+        {infoGroup_, "Informations", "The summary of the image, or why it was refused"},
+        {infoText_, "Informations", ""},
+        {statusIcon_, "", ""},
+        {modulesLabel_, "Resident modules", ""},
+        {moduleList_, "Resident modules",
+         "The resident modules of the image in the order of the ROM; choose one to see its "
+         "details"},
+        {moduleGroup_, "Selected module", "The details of the module chosen in the list"},
+        {moduleDetails_, "Selected module", ""},
+        {extractButton_, "Extract...", "Write the bytes of the chosen module to a file"},
+    };
+    for (const auto& entry : descriptions) {
+        if (entry.name[0] != '\0') {
+            entry.control->setAccessibleName(QLatin1String(entry.name));
+        }
+        if (entry.description[0] != '\0') {
+            entry.control->setAccessibleDescription(QLatin1String(entry.description));
+        }
+    }
+    // The texts of the boxes are their descriptions, kept up to date as they change.
+    for (QLabel* box : {infoText_, modulesLabel_, moduleDetails_}) {
+        box->setAccessibleDescription(box->text());
+    }
+}
+
+template <class Command>
+void MainWindow::guarded(Command&& command) {
+    try {
+        command();
+    } catch (const std::bad_alloc&) {
+        showOutOfMemory();
+    }
+}
+
+void MainWindow::showOutOfMemory() {
+    // Out of memory while Idle ends like an analysis that could not allocate its image; while an
+    // image is held its summary stays on show, and a message box says what went wrong.
+    try {
+        if (!held_) {
+            showFailure(QLatin1String(outOfMemoryText));
+        } else {
+            dialogs_.showError(this, mainWindowTitle(), QLatin1String(outOfMemoryText).mid(1));
+        }
+    } catch (const std::bad_alloc&) {
+        std::fputs("vindle: out of memory\n", stderr);
+    }
+}
+
+QString MainWindow::statusWord() const {
+    return statusWord_;
 }
 
 void MainWindow::setRememberedButton(QPushButton* button) {
@@ -352,24 +494,41 @@ void MainWindow::openImage() {
 }
 
 void MainWindow::analyse() {
-    AnalysisOutcome outcome = analyseImage(pathBuffer_);
-    if (!outcome.succeeded()) {
-        showFailure(windowText(outcome.failureText()));
-        return;
+    try {
+        AnalysisOutcome outcome = analyseImage(pathBuffer_);
+        if (!outcome.succeeded()) {
+            showFailure(windowText(outcome.failureText()));
+            return;
+        }
+        // Every check passed: the image is held from here on, and no drop can start another
+        // analysis.
+        held_ = std::move(outcome).value();
+        setAcceptDrops(false);
+        showLoadedState();
+    } catch (const std::bad_alloc&) {
+        // Half shown is not shown: back to Idle, with the memory text as the analysis's failure.
+        showIdleState();
+        showFailure(QLatin1String(outOfMemoryText));
     }
-    // Every check passed: the image is held from here on, and no drop can start another analysis.
-    held_ = std::move(outcome).value();
-    setAcceptDrops(false);
-    showLoadedState();
+}
+
+void MainWindow::setBoxText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleDescription(text);
+    // The box holds every text the analysis can give; a text it cannot hold whole anyway (an ID
+    // string full of line breaks) is also in the tooltip, as it stands.
+    label->setToolTip(fitsWrapped(label->font(), text, label->size()) ? QString()
+                                                                      : plainToolTip(text));
 }
 
 void MainWindow::showFailure(const QString& text) {
-    setLabelText(infoText_, text);
+    setBoxText(infoText_, text);
     setStatusIcon(StatusIcon::Error);
 }
 
 void MainWindow::showLoadedState() {
-    setLabelText(infoText_, windowText(held_->summaryProper()));
+    selectedModule_ = -1;
+    setBoxText(infoText_, windowText(held_->summaryProper()));
     setStatusIcon(held_->verdict == ChecksumVerdict::Bad ? StatusIcon::Error
                                                          : StatusIcon::Application);
     // Close is enabled before Open... goes, so the keyboard focus moves straight to it.
@@ -379,6 +538,7 @@ void MainWindow::showLoadedState() {
     saveReportButton_->setEnabled(true);
     modulesLabel_->setEnabled(true);
     modulesLabel_->setText(firstLine(held_->modulesLine));
+    modulesLabel_->setAccessibleDescription(modulesLabel_->text());
     for (const ResidentModule& module : held_->modules) {
         moduleList_->addItem(
             QString::fromLatin1(module.name.data(), static_cast<qsizetype>(module.name.size())));
@@ -402,17 +562,25 @@ void MainWindow::showIdleState() {
     moduleList_->clear();
     modulesLabel_->setEnabled(false);
     modulesLabel_->setText(windowText(modulesLabelText));
+    modulesLabel_->setAccessibleDescription(modulesLabel_->text());
     moduleDetails_->setEnabled(false);
-    setLabelText(moduleDetails_, windowText(idleModuleDetails));
+    setBoxText(moduleDetails_, windowText(idleModuleDetails));
     moduleGroup_->setEnabled(false);
-    setLabelText(infoText_, aboutText());
+    setBoxText(infoText_, aboutText());
     setStatusIcon(StatusIcon::Information);
 }
 
 void MainWindow::showModuleDetails() {
     // Emptying the list at Close also reports a change, with no row: nothing to show then.
     const QList<QListWidgetItem*> selected = moduleList_->selectedItems();
-    if (!held_ || selected.isEmpty()) {
+    if (!held_) {
+        return;
+    }
+    if (selected.isEmpty()) {
+        // A row once chosen stays chosen while the image is held: Extract... writes that module.
+        if (selectedModule_ >= 0 && selectedModule_ < moduleList_->count()) {
+            moduleList_->item(selectedModule_)->setSelected(true);
+        }
         return;
     }
     const int row = moduleList_->row(selected.front());
@@ -422,8 +590,8 @@ void MainWindow::showModuleDetails() {
     selectedModule_ = row;
     moduleGroup_->setEnabled(true);
     moduleDetails_->setEnabled(true);
-    setLabelText(moduleDetails_,
-                 windowText(composeModuleDetails(held_->modules[static_cast<std::size_t>(row)])));
+    setBoxText(moduleDetails_,
+               windowText(composeModuleDetails(held_->modules[static_cast<std::size_t>(row)])));
     extractButton_->setEnabled(true);
 }
 
@@ -468,7 +636,32 @@ void MainWindow::releaseHeldImage() {
 
 void MainWindow::setStatusIcon(StatusIcon kind) {
     statusIconKind_ = kind;
-    statusIcon_->setPixmap(statusPixmap(kind));
+    statusIcon_->setPixmap(statusPixmap(kind, statusIcon_->devicePixelRatioF()));
+    // A screen reader hears what the picture shows: the verdict after a success, else the kind.
+    struct Meaning {
+        const char* word;
+        const char* description;
+    };
+    const Meaning meaning = [this, kind]() -> Meaning {
+        if (kind == StatusIcon::Information) {
+            return {"information", "No image is open"};
+        }
+        if (!held_) {
+            return {"error", "The image was refused"};
+        }
+        switch (held_->verdict) {
+            case ChecksumVerdict::Ok:
+                return {"OK", "The ROM checksum is correct"};
+            case ChecksumVerdict::None:
+                return {"NONE", "This release has no valid ROM checksum"};
+            case ChecksumVerdict::Bad:
+                break;
+        }
+        return {"BAD", "The ROM checksum is wrong"};
+    }();
+    statusWord_ = QLatin1String(meaning.word);
+    statusIcon_->setAccessibleName(QStringLiteral("Status: ") + statusWord_);
+    statusIcon_->setAccessibleDescription(QLatin1String(meaning.description));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -22,7 +22,7 @@ folder="$build/images-$count"
 
 echo "== Build (Release) in $build" >&2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVINDLE_BUILD_BENCH=ON \
-    -DVINDLE_BUILD_CLI=ON -DVINDLE_BUILD_APP=OFF -DVINDLE_BUILD_TESTS=OFF >/dev/null
+    -DVINDLE_BUILD_CLI=ON -DVINDLE_BUILD_APP=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vindle-check vindle_bench_folder >/dev/null
 check="$build/cli/vindle-check"
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/json_writer.h"
+#include "cli/structure_json.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 
@@ -87,6 +88,23 @@ std::string jsonLine(std::string_view path, const AnalysisOutcome& outcome) {
     JsonWriter json(line);
     json.beginObject();
     writeOutcomeMembers(json, path, outcome);
+    json.endObject();
+    return line;
+}
+
+std::string jsonLineWithStructure(std::string_view path, const AnalysisOutcome& outcome,
+                                  const RomStructure* structure) {
+    std::string line;
+    line.reserve(32768);
+    JsonWriter json(line);
+    json.beginObject();
+    writeOutcomeMembers(json, path, outcome);
+    json.key("structure");
+    if (structure != nullptr) {
+        writeStructure(json, *structure);
+    } else {
+        json.value(nullptr);
+    }
     json.endObject();
     return line;
 }

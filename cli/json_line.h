@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sequence/analysis.h"
+#include "structure/rom_structure.h"
 
 namespace vindle::cli {
 
@@ -20,5 +21,10 @@ void writeOutcomeMembers(JsonWriter& json, std::string_view path, const Analysis
 
 // One JSON object on one line, without its line end.
 std::string jsonLine(std::string_view path, const AnalysisOutcome& outcome);
+
+// The same object with a last member "structure": the structure of the image, or null when the
+// file could not be read as an image (it did not open, or has none of the three sizes).
+std::string jsonLineWithStructure(std::string_view path, const AnalysisOutcome& outcome,
+                                  const RomStructure* structure);
 
 }  // namespace vindle::cli

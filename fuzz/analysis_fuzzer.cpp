@@ -5,7 +5,8 @@
 // accepts is also described the way the window and vindle-check describe it: the report, every
 // module's details and every module's bytes as extraction writes them. The input is also given to
 // the recognition of other forms, and every form's writer is run on the recipe's image: decoding
-// what it wrote must give the image back, byte for byte.
+// what it wrote must give the image back, byte for byte. Every input is also described by the
+// structure, whose modules and findings must stay inside the image.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
+#include "structure/rom_structure.h"
 
 namespace {
 
@@ -69,7 +71,39 @@ void describeAcceptedImage(const AnalysisResult& result) {
     }
 }
 
+void describe(Bytes image) {
+    const RomStructure structure = describeStructure(image);
+    require(structure.roms.size() == (image.size() == imageSize1M ? 2u
+                                      : isImageSize(image.size()) ? 1u
+                                                                  : 0u),
+            "structure: wrong number of ROMs");
+    for (const StructureRom& rom : structure.roms) {
+        const std::size_t romEnd = std::size_t{rom.header.offset} + rom.header.size;
+        require(romEnd <= image.size(), "structure: ROM beyond the image");
+        std::size_t previousTagEnd = rom.header.offset;
+        for (const StructureModule& module : rom.modules) {
+            require(module.offset % 2 == 0, "structure: tag at an odd offset");
+            require(module.offset >= previousTagEnd && module.offset + residentTagSize <= romEnd,
+                    "structure: tag overlaps another or leaves its ROM");
+            require(module.name.size() <= maxTextLength && module.idString.size() <= maxTextLength,
+                    "structure: text too long");
+            require(image[module.offset] == 0x4A && image[module.offset + 1] == 0xFC,
+                    "structure: tag without its match word");
+            previousTagEnd = module.offset + residentTagSize;
+        }
+    }
+    std::uint32_t previous = 0;
+    for (const Finding& finding : structure.findings) {
+        require(finding.offset < std::max<std::size_t>(image.size(), 1),
+                "structure: finding outside the image");
+        require(finding.offset >= previous, "structure: findings out of order");
+        require(!finding.text.empty(), "structure: finding without a text");
+        previous = finding.offset;
+    }
+}
+
 void analyse(ImageBytes bytes) {
+    describe(bytes);
     AnalysisOutcome outcome = analyseImageBytes(std::move(bytes));
     if (outcome.succeeded()) {
         describeAcceptedImage(outcome.value());

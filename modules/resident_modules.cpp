@@ -7,6 +7,7 @@
 
 #include "base/image_file.h"
 #include "base/messages.h"
+#include "base/vector_clones.h"
 #include "modules/rom_text.h"
 
 namespace vindle {
@@ -170,20 +171,72 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The pair search compares whole blocks at a time, with no branch per byte: ROM code holds the
+// first byte of the match word (a TST opcode) in about one byte of a hundred, so stopping at each
+// of them costs more than the compares of a whole block.
+constexpr std::size_t pairBlock = 128;
+
+// The first block from at that holds first followed by second (a block is compared with one byte
+// more after it), or where fewer than a block and that byte are left before end.
+VINDLE_VECTOR_CLONES const std::uint8_t* skipBlocksWithoutPair(const std::uint8_t* at,
+                                                               const std::uint8_t* end,
+                                                               std::uint8_t first,
+                                                               std::uint8_t second) {
+    for (; static_cast<std::size_t>(end - at) > pairBlock; at += pairBlock) {
+#if VINDLE_WORD_VECTORS
+        typedef std::uint8_t ByteVector __attribute__((vector_size(32)));
+        typedef std::int8_t MaskVector __attribute__((vector_size(32)));
+        MaskVector hits = {};
+        for (std::size_t chunk = 0; chunk < pairBlock; chunk += sizeof(ByteVector)) {
+            ByteVector here;
+            ByteVector next;
+            std::memcpy(&here, at + chunk, sizeof here);
+            std::memcpy(&next, at + chunk + 1, sizeof next);
+            hits |= (here == first) & (next == second);
+        }
+        std::uint64_t words[sizeof hits / sizeof(std::uint64_t)];
+        std::memcpy(words, &hits, sizeof hits);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+#else
+        bool hit = false;
+        for (std::size_t i = 0; i < pairBlock; ++i)
+            hit |= at[i] == first && at[i + 1] == second;
+        if (hit) break;
+#endif
+    }
+    return at;
+}
+
+// The first position from at at which first is followed by second, both before end.
+const std::uint8_t* findPair(const std::uint8_t* at, const std::uint8_t* end, std::uint8_t first,
+                             std::uint8_t second) {
+    for (at = skipBlocksWithoutPair(at, end, first, second); end - at >= 2; ++at) {
+        if (at[0] == first && at[1] == second) return at;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<std::size_t> findBytes(Bytes window, Bytes pattern) {
     if (pattern.empty() || window.size() < pattern.size()) return std::nullopt;
     const std::uint8_t* const begin = window.data();
-    const std::uint8_t* const last = begin + (window.size() - pattern.size());
-    for (const std::uint8_t* at = begin; at <= last;) {
-        const auto* first = static_cast<const std::uint8_t*>(
-            std::memchr(at, pattern[0], static_cast<std::size_t>(last - at) + 1));
-        if (first == nullptr) break;
-        if (std::memcmp(first + 1, pattern.data() + 1, pattern.size() - 1) == 0) {
-            return static_cast<std::size_t>(first - begin);
-        }
-        at = first + 1;
+    if (pattern.size() == 1) {
+        const void* found = std::memchr(begin, pattern[0], window.size());
+        if (found == nullptr) return std::nullopt;
+        return static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - begin);
     }
-    return std::nullopt;
+    // Candidates start no later than this, so that the whole pattern lies inside the window.
+    const std::uint8_t* const pairEnd = begin + (window.size() - pattern.size()) + 2;
+    for (const std::uint8_t* at = begin;; ++at) {
+        at = findPair(at, pairEnd, pattern[0], pattern[1]);
+        if (at == nullptr) return std::nullopt;
+        if (std::memcmp(at + 2, pattern.data() + 2, pattern.size() - 2) == 0) {
+            return static_cast<std::size_t>(at - begin);
+        }
+    }
 }
 
 ScanOutcome scanResidentModules(const ScanInput& input) {

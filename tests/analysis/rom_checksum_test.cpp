@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/rom_checksum.h"
 
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,49 @@ TEST(RomChecksum, SumsBigEndianWordsAndAddsTheCarriesOnce) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(romChecksum(c.bytes), c.sum);
+}
+
+// The sum as the ROM defines it: one word at a time, each built from its bytes, the wrap-arounds
+// counted after every addition and added once at the end.
+std::uint32_t referenceChecksum(Bytes window) {
+    std::uint32_t sum = 0;
+    std::uint32_t carries = 0;
+    for (std::size_t offset = 0; offset + 4 <= window.size(); offset += 4) {
+        const std::uint32_t before = sum;
+        sum += be32(window, offset);
+        if (sum < before) ++carries;
+    }
+    return sum + carries;
+}
+
+TEST(RomChecksum, EqualsTheWordByWordSumForEveryLengthAndAlignment) {
+    // Random bytes, and bytes biased to 0xFF so that nearly every word wraps the sum: lengths
+    // around every column and block boundary of a vectorised pass, at every alignment, up to
+    // beyond 2 MB (more words per column than a Kickstart has).
+    std::mt19937 random(20261220);
+    std::vector<std::size_t> wordCounts;
+    for (std::size_t words = 0; words <= 80; ++words)
+        wordCounts.push_back(words);
+    for (std::size_t words : {0x10000u, 0x20000u, 0x40000u, 0x80000u, 0x80008u})
+        for (std::size_t delta : {0u, 1u, 7u, 9u, 15u})
+            wordCounts.push_back(words - (words > delta ? delta : 0));
+    wordCounts.push_back(0x80000 + 13);
+    for (const bool saturated : {false, true}) {
+        std::vector<std::uint8_t> bytes(4 * 0x80010 + 3);
+        for (std::uint8_t& byte : bytes) {
+            const auto value = static_cast<std::uint8_t>(random());
+            byte = saturated ? static_cast<std::uint8_t>(value | 0xF0) : value;
+        }
+        for (std::size_t words : wordCounts) {
+            for (std::size_t alignment = 0; alignment < 4; ++alignment) {
+                const Bytes window(bytes.data() + alignment, 4 * words);
+                ASSERT_EQ(romChecksum(window), referenceChecksum(window))
+                    << words << " words at alignment " << alignment << (saturated ? ", 0xFx" : "");
+            }
+        }
+    }
+    const std::vector<std::uint8_t> allOnes(0x100000 * 3, 0xFF);
+    EXPECT_EQ(romChecksum(allOnes), referenceChecksum(allOnes));
 }
 
 TEST(RomChecksum, VerdictTakesOkBeforeNoneAndShowsTheStoredValue) {

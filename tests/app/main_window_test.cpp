@@ -354,20 +354,26 @@ void MainWindowTest::layoutIsFixed() {
 }
 
 void MainWindowTest::centresOnTheScreen_data() {
-    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QRect>("screen");
     QTest::addColumn<QPoint>("position");
-    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << QPoint(732, 300);
-    QTest::newRow("1024 x 768") << QSize(1024, 768) << QPoint(284, 144);
-    QTest::newRow("exactly the frame") << QSize(455, 480) << QPoint(0, 0);
-    QTest::newRow("narrower: truncated toward zero") << QSize(400, 300) << QPoint(-27, -90);
+    QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << QPoint(732, 300);
+    QTest::newRow("1024 x 768") << QRect(0, 0, 1024, 768) << QPoint(284, 144);
+    QTest::newRow("exactly the frame") << QRect(0, 0, 455, 480) << QPoint(0, 0);
+    QTest::newRow("narrower: truncated toward zero") << QRect(0, 0, 400, 300) << QPoint(-27, -90);
+    // With several monitors the primary one need not start at the desktop's origin.
+    QTest::newRow("primary to the right of another")
+        << QRect(1920, 0, 1920, 1080) << QPoint(2652, 300);
+    QTest::newRow("primary below and left of the origin")
+        << QRect(-1024, 1080, 1024, 768) << QPoint(-740, 1224);
+    QTest::newRow("narrower, away from the origin") << QRect(100, 50, 400, 300) << QPoint(73, -40);
 }
 
 void MainWindowTest::centresOnTheScreen() {
-    QFETCH(QSize, screen);
+    QFETCH(QRect, screen);
     QFETCH(QPoint, position);
     QCOMPARE(centredPosition(screen), position);
     // And the window itself, on this test's screen.
-    QCOMPARE(window_->pos(), centredPosition(QGuiApplication::primaryScreen()->size()));
+    QCOMPARE(window_->pos(), centredPosition(QGuiApplication::primaryScreen()->geometry()));
 }
 
 void MainWindowTest::oneFontFitsTheSummary() {

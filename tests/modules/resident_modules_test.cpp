@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,42 @@ TEST(FindBytes, ShortOrEmptyWindowYieldsNone) {
     EXPECT_EQ(findBytes(Bytes(), pattern), std::nullopt);
     const std::vector<std::uint8_t> exact{0x4A, 0xFC};
     EXPECT_EQ(findBytes(exact, pattern), 0u);
+}
+
+TEST(FindBytes, AgreesWithAPlainSearchOverCodeLikeBytes) {
+    // Windows from empty to a few blocks long, cut from bytes dense with first bytes of the
+    // pattern and a few whole patterns, at every start: every block edge and every position of a
+    // match relative to the window's end is met.
+    std::mt19937 random(4);
+    std::vector<std::uint8_t> bytes(700);
+    for (std::uint8_t& byte : bytes) {
+        const unsigned roll = random() % 100;
+        byte = roll < 20 ? 0x4A : roll < 25 ? 0xFC : static_cast<std::uint8_t>(random());
+    }
+    const auto plainSearch = [](Bytes window, Bytes pattern) -> std::optional<std::size_t> {
+        for (std::size_t at = 0; at + pattern.size() <= window.size(); ++at) {
+            if (std::equal(pattern.begin(), pattern.end(), window.begin() + at)) return at;
+        }
+        return std::nullopt;
+    };
+    const std::vector<std::vector<std::uint8_t>> patterns{
+        {0x4A, 0xFC}, {0xFC}, {0x4A, 0xFC, 0x4A}, {0xFC, 0x4A, 0xFC, 0x00}};
+    for (const auto& pattern : patterns) {
+        for (std::size_t start = 0; start < 200; ++start) {
+            for (std::size_t length = 0; start + length <= bytes.size(); length += 1 + length / 8) {
+                const Bytes window = Bytes(bytes).subspan(start, length);
+                ASSERT_EQ(findBytes(window, pattern), plainSearch(window, pattern))
+                    << "pattern of " << pattern.size() << " at " << start << ", length " << length;
+            }
+        }
+    }
+    // One match in a long window of near misses, at every position a block can hold it.
+    std::vector<std::uint8_t> nearMisses(300, 0x4A);
+    for (std::size_t at = 0; at + 1 < nearMisses.size(); ++at) {
+        std::vector<std::uint8_t> window = nearMisses;
+        window[at + 1] = 0xFC;
+        ASSERT_EQ(findBytes(window, patterns[0]), at);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -143,6 +143,22 @@ ImageBuilder& ImageBuilder::checksum(ChecksumFix fix) {
     return *this;
 }
 
+ImageBuilder& ImageBuilder::footer() {
+    const bool halves = image_.size() == oneMegabyte;
+    const std::size_t romSize = halves ? upperHalf : image_.size();
+    for (std::size_t end = romSize; end <= image_.size(); end += romSize) {
+        be32(end - 20, static_cast<std::uint32_t>(romSize));
+        for (std::uint16_t i = 0; i < 8; ++i)
+            be16(end - 16 + 2 * i, static_cast<std::uint16_t>(0x18 + i));
+    }
+    return *this;
+}
+
+ImageBuilder& ImageBuilder::sumHalves() {
+    sumHalves_ = true;
+    return *this;
+}
+
 std::uint32_t ImageBuilder::addressOf(std::size_t offset) const {
     if (image_.size() == oneMegabyte && offset >= upperHalf) {
         return static_cast<std::uint32_t>(0xF80000 + (offset - upperHalf));
@@ -155,16 +171,21 @@ std::vector<std::uint8_t> ImageBuilder::build() const {
     if (fix_ == ChecksumFix::Leave || image.size() < 32 || image.size() % 4 != 0) return image;
     // The scan of a 1 MB image with tags beyond 0x7FFFF moves to the upper half, and only that
     // half is summed.
-    const bool upperOnly = image.size() == oneMegabyte && highestTag_ >= upperHalf;
+    const bool halves = sumHalves_ && image.size() == oneMegabyte;
+    const bool upperOnly = image.size() == oneMegabyte && (halves || highestTag_ >= upperHalf);
     const std::size_t from = upperOnly ? upperHalf : 0;
-    const std::size_t compensation = image.size() - 28;
-    for (std::size_t i = 0; i < 4; ++i)
-        image[compensation + i] = 0;
-    std::uint32_t word = ~onesComplementSum(image, from, image.size() - from);
-    if (fix_ == ChecksumFix::Wrong) word += 1;
-    for (std::size_t i = 0; i < 4; ++i) {
-        image[compensation + i] = static_cast<std::uint8_t>(word >> (24 - 8 * i));
-    }
+    const auto compensate = [&](std::size_t begin, std::size_t end, bool wrong) {
+        const std::size_t compensation = end - 28;
+        for (std::size_t i = 0; i < 4; ++i)
+            image[compensation + i] = 0;
+        std::uint32_t word = ~onesComplementSum(image, begin, end - begin);
+        if (wrong) word += 1;
+        for (std::size_t i = 0; i < 4; ++i) {
+            image[compensation + i] = static_cast<std::uint8_t>(word >> (24 - 8 * i));
+        }
+    };
+    if (halves) compensate(0, upperHalf, false);
+    compensate(from, image.size(), fix_ == ChecksumFix::Wrong);
     return image;
 }
 

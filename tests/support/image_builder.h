@@ -66,6 +66,13 @@ public:
     ImageBuilder& modules(std::size_t count);
 
     ImageBuilder& checksum(ChecksumFix fix);
+    // The footer a Kickstart ends with: the ROM size word at size - 20 and the interrupt
+    // autovectors 0x0018 to 0x001F in the last 16 bytes; in a 1 MB image at the end of each half,
+    // with the half's size.
+    ImageBuilder& footer();
+    // A 1 MB image made of two ROMs: each half is made to sum right on its own (a compensation
+    // word 28 bytes before each half's end). ChecksumFix::Wrong spoils the upper half only.
+    ImageBuilder& sumHalves();
 
     std::uint32_t addressOf(std::size_t offset) const;
     std::size_t cursor() const { return cursor_; }
@@ -80,6 +87,7 @@ private:
     std::size_t highestTag_ = 0;
     std::vector<std::size_t> moduleOffsets_;
     ChecksumFix fix_ = ChecksumFix::Correct;
+    bool sumHalves_ = false;
 };
 
 // The ROM sum the analysis computes, computed independently for the tests.

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+#include "app/box_texts.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <QFontMetrics>
+#include <QRect>
+
+#include "analysis/catalogue.h"
+#include "base/image_file.h"
+#include "base/messages.h"
+#include "modules/module_details.h"
+#include "report/summary.h"
+
+namespace vindle {
+
+namespace {
+
+// Rows with variant rules leave cells empty in the catalogue; the variant identification fills
+// them from these. Only the completions that make a line longer than the stored row's are listed:
+// the window's tests open an image of every row and variant, so a completion missing here that
+// does not fit fails there.
+struct VariantCells {
+    std::string_view versionLabel;
+    std::string_view model;
+    std::string_view annotation;
+};
+
+constexpr VariantCells variantCells[] = {
+    {"1.1 (31.34)", "1000 NTSC", ""},
+    {"1.2 (33.180)", "500/1000/2000", "(hack Guardian 1.1 antivirus)"},
+    {"1.3 (34.5)", "500/1000/2000/CDTV", ""},
+    {"1.3 (34.5)", "500/1000/2000", "(hack Guardian 1.2 antivirus RAM)"},
+    {"1.3 (34.5)", "500/1000/2000", "(hack Guardian 1.2 antivirus FDD)"},
+    {"2.04 pre (37.175)", "500/2000", ""},
+    {"2.0x Plus (37.210)", "600/2500/3000", "(hack)"},
+    {"3.1 beta (40.62)", "600", "(hack)"},
+    {"3.1 beta (40.68)", "600", "(hack)"},
+    {"3.1 (40.68)", "4000", "(hack Cloanto emulator)"},
+    {"3.1 beta (40.70)", "600", "(hack)"},
+    {"3.1 (40.70)", "4000T", "(hack)"},
+    {"CDTV extended 2.30 (37.201)", "CDTV", ""},
+    {"A570 extended 2.30 (37.201)", "A570", ""},
+    {"3.x (45.61)", "4000T", "(Cloanto)"},
+    {"3.1 (40.72)", "4000T", "(Hyperion)"},
+    {"3.1.4 (46.143) v2", "4000T", "(Hyperion)"},
+    {"3.2 (47.102)", "4000T", "(Hyperion)"},
+};
+
+// The widest verdict: the longest word, and a stored checksum of wide digits.
+constexpr const char* widestVerdict = "NONE (DDDDDDDD";
+constexpr std::uint32_t wideChecksum = 0xDDDDDDDD;
+constexpr unsigned wideOffset = 0xDDDDDD;
+
+// The texts that end an analysis, with the widest values they can carry.
+std::string failureSample(const char* format, const char* suffix) {
+    return formatText(format, suffix);
+}
+
+// Texts from the core end their lines in CR LF; a label breaks its lines at LF.
+QString shown(std::string_view text) {
+    QString result = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return result;
+}
+
+QString summarySample(bool isExtended, std::uint32_t size, const CatalogueEntry& entry) {
+    const Summary summary = composeSummary(isExtended, size, entry, widestVerdict, 0);
+    return shown(std::string_view(summary.summaryText)
+                     .substr(0, summary.summaryText.size() - summary.modulesLine.size()));
+}
+
+QSize measure(const QFont& font, const QString& text, QSize box, int wrap) {
+    const QFontMetrics metrics(font);
+    return metrics
+        .boundingRect(QRect(0, 0, box.width(), 0x10000), Qt::AlignLeft | Qt::AlignTop | wrap, text)
+        .size();
+}
+
+}  // namespace
+
+QStringList informationBoxSamples() {
+    QStringList samples;
+    for (const CatalogueEntry& row : kickstartCatalogue()) {
+        samples << summarySample(false, imageSize512K, row)
+                << summarySample(true, imageSize1M, row);
+    }
+    samples << summarySample(true, imageSize1M, catalogueEntry(unknownRomIndex));
+    for (const VariantCells& cells : variantCells) {
+        CatalogueEntry entry;
+        entry.versionLabel = cells.versionLabel;
+        entry.model = cells.model;
+        entry.year = 1988;
+        entry.annotation = cells.annotation;
+        samples << summarySample(false, imageSize512K, entry);
+    }
+
+    const std::string moduleFields[] = {
+        "start address",   "continue scan address", "name address",     "name string",
+        "version address", "version string",        "init code address"};
+    for (const std::string& field : moduleFields) {
+        samples << shown(formatText("%s%s%s%06X", "Invalid module ", field.c_str(), suffixCorrupted,
+                                    wideOffset));
+    }
+    const std::string failures[] = {
+        wrongSizeText,
+        failureSample("\nCan't open this file for read%s", suffixInUse),
+        failureSample("\nCan't open this object for read%s", suffixInUse),
+        "\nCan't allocate memory.\nFree some memory (close programs).",
+        failureSample("\nCan't read data from%s", suffixDiskErrors),
+        failureSample("\nUnknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal),
+        failureSample("\nWrong Kickstart signature (bytes 0-3)%s", suffixNotKickstart),
+        failureSample("\nWrong Kickstart mark (bytes 8-11)%s", suffixNotKickstart),
+        formatText("\nBad checksum (%08X) for this version%s", wideChecksum, suffixOnlyOriginal),
+        failureSample("\nResident modules not found%s", suffixNotKickstart),
+        failureSample("\nToo short resident module tag%s", suffixNotKickstart),
+        formatText("Invalid Kickstart base address%s%06X", suffixCorrupted, wideOffset),
+        failureSample("\nToo many resident modules (max 45)%s", suffixOnlyOriginal),
+        "\nToo many resident modules (max 70).\nThis limit can be enlarged.",
+        "\nMissing valid resident module tag.\nMaybe image is corrupted.",
+        failureSample("\nWrong number of resident modules%s", suffixOnlyOriginal),
+    };
+    for (const std::string& failure : failures) {
+        samples << shown(failure);
+    }
+    return samples;
+}
+
+QStringList moduleDetailsSamples() {
+    ResidentModule widest;
+    widest.address = 0xDDDDDD;
+    widest.type = 8;  // "Resource", the longest type name
+    widest.priority = -128;
+    // As long as an ID string may be (69 characters), in wide capitals and digits.
+    widest.idString = "WIDE MODULE 40.1234 (28.12.1999) MMMMMMMM WWWWWWWW MMMMMMMM WWWWWWWWW";
+    // A raw copy of up to 55 bytes, taken unchecked from two patched releases: its own CR LF
+    // breaks its line.
+    ResidentModule raw = widest;
+    raw.idString =
+        "\x9B"
+        "0;33mPATCHED MODULE 1.2 (28.12.1988)\r\nWWWWWWWW MMMMMM";
+    return {shown(composeModuleDetails(widest)), shown(composeModuleDetails(raw))};
+}
+
+bool fitsOnLines(const QFont& font, const QString& text, QSize box) {
+    const QSize needed = measure(font, text, box, 0);
+    return needed.width() <= box.width() && needed.height() <= box.height();
+}
+
+bool fitsWrapped(const QFont& font, const QString& text, QSize box) {
+    const QSize needed = measure(font, text, box, Qt::TextWordWrap);
+    return needed.width() <= box.width() && needed.height() <= box.height();
+}
+
+}  // namespace vindle
