@@ -590,8 +590,7 @@ void MainWindow::showModuleDetails() {
     selectedModule_ = row;
     moduleGroup_->setEnabled(true);
     moduleDetails_->setEnabled(true);
-    setBoxText(moduleDetails_,
-               windowText(composeModuleDetails(held_->modules[static_cast<std::size_t>(row)])));
+    setBoxText(moduleDetails_, moduleDetailsShown(held_->modules[static_cast<std::size_t>(row)]));
     extractButton_->setEnabled(true);
 }
 

@@ -25,13 +25,17 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
 
     const std::size_t cycle[] = {0x40000, 0x80000, 0x100000, 0x80000};
+    // Four digits, or as many as the largest number needs, so that every name is its own.
+    int digits = 4;
+    for (long largest = count - 1; largest >= 10000; largest /= 10)
+        ++digits;
     std::uintmax_t total = 0;
     for (long i = 0; i < count; ++i) {
         const std::size_t size = cycle[i % 4];
         std::vector<std::uint8_t> image =
             vindle::bench::kickstartLikeImage(size, static_cast<std::uint32_t>(i));
-        char number[8];
-        std::snprintf(number, sizeof number, "%04ld", i % 10000);
+        char number[24];
+        std::snprintf(number, sizeof number, "%0*ld", digits, i);
         const std::string name =
             "kick" + std::string(number) + "-" + std::to_string(size / 1024) + "k.rom";
         std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);

@@ -17,6 +17,7 @@
 #include "cli/path_list.h"
 #include "cli/structure_json.h"
 #include "cli/structure_text.h"
+#include "cli/terminal_text.h"
 #include "cli/text_line.h"
 #include "forms/byte_swap.h"
 #include "forms/encrypted.h"
@@ -184,7 +185,9 @@ FileReport checkFile(const std::string& path, const Options& options) {
         case OutputMode::Report:
         case OutputMode::Extract:
             if (outcome.succeeded()) {
-                report.result = composeReport(outcome.value());
+                // On a terminal the report's texts from the image cannot drive it.
+                report.result = standardOutputIsTerminal() ? terminalReport(outcome.value())
+                                                           : composeReport(outcome.value());
             } else {
                 report.note = textLine(path, outcome) +
                               formLineAddition(path, finding, options.romKey, false);
@@ -208,8 +211,8 @@ public:
         if (!options_.merge.empty()) return runMerge();
         const PathList list = collectPaths(options_.paths, options_.recursive);
         if (!list.missing.empty()) {
-            for (const std::string& path : list.missing) {
-                output_.message(path + ": no such file or folder");
+            for (const MissingPath& missing : list.missing) {
+                output_.message(missingPathMessage(missing));
             }
             return exitRunError;
         }
@@ -225,7 +228,8 @@ public:
             return status_;
         }
         for (const std::string& folder : list.foldersWithoutRecursion) {
-            output_.resultMessage(folder + " is a folder; give -r to check the files in it");
+            output_.resultMessage(quotedName(folder) +
+                                  " is a folder; give -r to check the files in it");
         }
         if (list.items.empty()) output_.resultMessage("no image files found");
 
@@ -437,7 +441,7 @@ private:
     bool extract(const std::string& path, const AnalysisResult& result) {
         const ModuleChoice choice = chooseModule(result.modules, options_.module);
         if (choice.module == nullptr) {
-            output_.message(path + ": " + choice.problem);
+            output_.message(quotedName(path) + ": " + choice.problem);
             return fail();
         }
         if (!outputFileIsFree()) return false;
@@ -457,13 +461,13 @@ private:
                                   std::filesystem::file_type::not_found) {
             return true;
         }
-        output_.message(options_.outputFile + " exists; give --force to replace it");
+        output_.message(quotedName(options_.outputFile) + " exists; give --force to replace it");
         return fail();
     }
 
     bool writeFile(const std::optional<WriteFailure>& failure) {
         if (!failure) return true;
-        output_.message(options_.outputFile + ": " + failure->caption + ": " +
+        output_.message(quotedName(options_.outputFile) + ": " + failure->caption + ": " +
                         oneLine(failure->text));
         return fail();
     }
@@ -471,8 +475,12 @@ private:
     bool writeResult(const std::string& bytes) {
         if (output_.result(bytes)) return true;
         const int error = errno;
-        output_.message(std::string("cannot write the results to standard output: ") +
-                        std::strerror(error));
+        // A reader that has gone (head, a pager that quits) wants no more; it is told nothing,
+        // as cat tells it nothing.
+        if (error != EPIPE) {
+            output_.message(std::string("cannot write the results to standard output: ") +
+                            std::strerror(error));
+        }
         return fail();
     }
 

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "sequence/analysis.h"
-#include "structure/rom_structure.h"
 
 namespace vindle::cli {
 
@@ -15,16 +14,12 @@ std::string latin1ToUtf8(std::string_view bytes);
 
 class JsonWriter;
 
-// The members of one file's object: "path", "accepted", then the fields of the accepted image or
+// The members of one file's object: "path" ("pathBytes" after it, the path's bytes in hexadecimal,
+// when the path is not UTF-8), "accepted", then the fields of the accepted image or
 // "failureText". The object itself is opened and closed by the caller, who may add members.
 void writeOutcomeMembers(JsonWriter& json, std::string_view path, const AnalysisOutcome& outcome);
 
 // One JSON object on one line, without its line end.
 std::string jsonLine(std::string_view path, const AnalysisOutcome& outcome);
-
-// The same object with a last member "structure": the structure of the image, or null when the
-// file could not be read as an image (it did not open, or has none of the three sizes).
-std::string jsonLineWithStructure(std::string_view path, const AnalysisOutcome& outcome,
-                                  const RomStructure* structure);
 
 }  // namespace vindle::cli

@@ -106,7 +106,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     merge->excludes(paths);
     slot->needs(normalise);
     normalise->needs(output);
-    structure->excludes(report)->excludes(extract);
+    structure->excludes(report)->excludes(extract)->excludes(normalise)->excludes(merge);
     json->excludes(extract);
     extract->needs(output);
     force->needs(output);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/image_file.h"
+#include "cli/terminal_text.h"
 #include "forms/recognise.h"
 
 namespace vindle::cli {
@@ -57,13 +58,21 @@ void collectFolder(const fs::path& top, std::vector<PathItem>& items, std::size_
 
 }  // namespace
 
+std::string missingPathMessage(const MissingPath& missing) {
+    std::string text = quotedName(missing.path) + ": no such file or folder";
+    if (missing.nameTooLong) text += ": the name is too long";
+    return text;
+}
+
 PathList collectPaths(const std::vector<std::string>& arguments, bool recursive) {
     PathList list;
     for (const std::string& argument : arguments) {
         std::error_code error;
         const fs::file_status status = fs::status(argument, error);
         if (status.type() == fs::file_type::not_found || argument.empty()) {
-            list.missing.push_back(argument);
+            list.missing.push_back({argument});
+        } else if (error == std::errc::filename_too_long) {
+            list.missing.push_back({argument, true});
         } else if (error) {
             // It exists but cannot be looked at (a folder on the way denies access): the
             // analysis refuses it with its open failure.

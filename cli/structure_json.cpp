@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/structure_json.h"
 
+#include <algorithm>
 #include <string>
 
-#include "base/messages.h"
 #include "cli/json_line.h"
 #include "cli/json_writer.h"
 #include "structure/node_types.h"
@@ -17,11 +17,26 @@ namespace {
 constexpr int addressDigits = 6;
 constexpr int wordDigits = 8;
 
+// Upper-case hexadecimal, at least digits long: a structure line has hundreds of these, too many
+// for printf.
+std::string hex(std::uint32_t value, int digits) {
+    char text[8];
+    int length = 0;
+    do {
+        text[length++] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    std::string out(static_cast<std::size_t>(std::max(digits - length, 0)), '0');
+    while (length > 0)
+        out += text[--length];
+    return out;
+}
+
 void hexMember(JsonWriter& json, std::string_view name, std::uint32_t value, int digits) {
     json.member(name, value);
     std::string hexName(name);
     hexName += "Hex";
-    json.member(hexName, formatText("%0*X", digits, static_cast<unsigned>(value)));
+    json.member(hexName, hex(value, digits));
 }
 
 void writeHeader(JsonWriter& json, const RomHeader& h) {
@@ -37,7 +52,7 @@ void writeHeader(JsonWriter& json, const RomHeader& h) {
     json.key("baseAddress");
     if (h.baseAddress) {
         json.value(*h.baseAddress);
-        json.member("baseAddressHex", formatText("%06X", static_cast<unsigned>(*h.baseAddress)));
+        json.member("baseAddressHex", hex(*h.baseAddress, addressDigits));
     } else {
         json.value(nullptr);
         json.member("baseAddressHex", nullptr);
@@ -46,7 +61,7 @@ void writeHeader(JsonWriter& json, const RomHeader& h) {
     json.member("baseCandidates", static_cast<std::uint64_t>(h.baseCandidates));
     std::string key;
     for (std::uint8_t b : h.key)
-        key += formatText("%02X", b);
+        key += hex(b, 2);
     json.member("key", key);
     json.member("version", unsigned{h.version});
     json.member("revision", unsigned{h.revision});

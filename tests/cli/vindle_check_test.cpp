@@ -1031,10 +1031,13 @@ TEST_F(VindleCheckTest, StructureOptionsAndQuiet) {
     EXPECT_EQ(quiet.status, 1);
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"--structure", "--report", "ok.rom"},
-             {"--structure", "--extract", "1", "-o", "x.bin", "ok.rom"}}) {
+             {"--structure", "--extract", "1", "-o", "x.bin", "ok.rom"},
+             {"--structure", "--normalise", "-o", "x.bin", "ok.rom"},
+             {"--structure", "--merge", "ok.rom", "bad.rom"}}) {
         const RunResult refused = run(arguments);
         EXPECT_EQ(refused.status, 2);
-        EXPECT_NE(refused.err.find("excludes --structure"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("excludes"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("--structure"), std::string::npos) << refused.err;
         EXPECT_FALSE(fs::exists(folder_ / "x.bin"));
     }
 }
