@@ -756,6 +756,16 @@ TEST_F(VindleCheckTest, NamesWithControlCharactersAreQuotedOnTheLineAndInMessage
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 2);
     }
+    // A refused file of another form: the line that says what it is, and the command it suggests,
+    // name the file quoted as well, on one line.
+    std::string swapped = readFile(folder_ / "ok.rom");
+    for (std::size_t k = 0; k + 1 < swapped.size(); k += 2)
+        std::swap(swapped[k], swapped[k + 1]);
+    writeFile(folder_ / "swapped\n.rom", swapped);
+    const RunResult form = run({"swapped\n.rom"});
+    EXPECT_EQ(std::count(form.out.begin(), form.out.end(), '\n'), 1) << form.out;
+    EXPECT_EQ(form.out.rfind("'swapped'$'\\n''.rom': refused  ", 0), 0u) << form.out;
+    EXPECT_NE(form.out.find(" 'swapped'$'\\n''.rom'\n"), std::string::npos) << form.out;
     fs::copy_file(folder_ / "unknown.rom", folder_ / "unknown\n.rom");
     EXPECT_EQ(run({"--report", "unknown\n.rom"}).err,
               "vindle-check: 'unknown'$'\\n''.rom': refused  Unknown Kickstart version (bytes "
