@@ -28,11 +28,7 @@ ChecksumWindow checksumWindowOf(Bytes image) {
     return {0, image.size()};
 }
 
-Outcome<ImageBytes> fixRomChecksum(Bytes image) {
-    if (!isImageSize(image.size())) {
-        return Outcome<ImageBytes>::failure("a Kickstart image is 256 KB, 512 KB or 1 MB");
-    }
-    const ChecksumWindow window = checksumWindowOf(image);
+ImageBytes withStoredChecksumFor(Bytes image, ChecksumWindow window) {
     // The stored word lies at the same file offset for every window the analysis sums.
     const std::size_t wordAt = image.size() - storedChecksumFromEnd;
     const std::uint32_t word =
@@ -41,6 +37,13 @@ Outcome<ImageBytes> fixRomChecksum(Bytes image) {
     for (std::size_t k = 0; k < 4; ++k)
         fixed[wordAt + k] = static_cast<std::uint8_t>(word >> (24 - 8 * k));
     return fixed;
+}
+
+Outcome<ImageBytes> fixRomChecksum(Bytes image) {
+    if (!isImageSize(image.size())) {
+        return Outcome<ImageBytes>::failure("a Kickstart image is 256 KB, 512 KB or 1 MB");
+    }
+    return withStoredChecksumFor(image, checksumWindowOf(image));
 }
 
 }  // namespace vindle

@@ -27,8 +27,12 @@ struct ChecksumWindow {
 };
 ChecksumWindow checksumWindowOf(Bytes image);
 
-// A copy of the image with its stored checksum word set so that its checksum window sums right.
-// Refused for a length that is not a Kickstart size.
+// A copy of the image (of a Kickstart size) with its stored checksum word set so that the window
+// sums right.
+ImageBytes withStoredChecksumFor(Bytes image, ChecksumWindow window);
+
+// The same over the image's own checksum window. Refused for a length that is not a Kickstart
+// size.
 Outcome<ImageBytes> fixRomChecksum(Bytes image);
 
 }  // namespace vindle

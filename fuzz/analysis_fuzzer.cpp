@@ -3,13 +3,17 @@
 // (any length), and short inputs are also read as a recipe for a well-formed image with patches
 // (fuzz/fuzz_image.h), so that images of all three sizes are reached. Whatever the analysis
 // accepts is also described the way the window and vindle-check describe it: the report, every
-// module's details and every module's bytes as extraction writes them.
+// module's details and every module's bytes as extraction writes them. The input also goes
+// through every writer of the forms and back, and both have their checksum word set again
+// (fuzz/form_round_trips.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "fuzz/form_round_trips.h"
 #include "fuzz/fuzz_image.h"
 #include "modules/module_details.h"
 #include "report/report.h"
@@ -72,6 +76,15 @@ void analyse(ImageBytes bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     analyse(ImageBytes(data, data + size));
-    if (!isImageSize(size)) analyse(fuzz::imageFromInput(data, size));
+    fuzz::checkFormRoundTrips(data, size);
+    fuzz::checkChecksumFix(data, size);
+    if (!isImageSize(size)) {
+        ImageBytes image = fuzz::imageFromInput(data, size);
+        // Images whose sum the patches left as they made it are the patched images people fix.
+        if (size > 3 && (data[3] & fuzz::flagLeaveChecksum) != 0) {
+            fuzz::checkChecksumFix(image.data(), image.size());
+        }
+        analyse(std::move(image));
+    }
     return 0;
 }
