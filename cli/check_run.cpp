@@ -15,6 +15,9 @@
 #include "cli/json_writer.h"
 #include "cli/output.h"
 #include "cli/path_list.h"
+#include "cli/structure_json.h"
+#include "cli/structure_text.h"
+#include "cli/terminal_text.h"
 #include "cli/text_line.h"
 #include "forms/byte_swap.h"
 #include "forms/encrypted.h"
@@ -96,7 +99,22 @@ FormFinding findForm(const std::string& path, Bytes bytes, const Options& option
 }  // namespace
 
 FileReport checkFile(const std::string& path, const Options& options) {
-    const AnalysisOutcome outcome = analyseImage(path);
+    // The structure is worked out only when the output shows it: read once, described, then
+    // handed to the analysis, which takes the bytes over.
+    const bool showsStructure = options.structure && !options.quiet;
+    std::optional<RomStructure> structure;
+    AnalysisOutcome outcome = AnalysisOutcome::failure({});
+    if (showsStructure) {
+        Outcome<ImageBytes> image = readImageFile(path);
+        if (image.succeeded()) {
+            structure = describeStructure(image.value());
+            outcome = analyseImageBytes(std::move(image).value());
+        } else {
+            outcome = AnalysisOutcome::failure(image.failureText());
+        }
+    } else {
+        outcome = analyseImage(path);
+    }
     FileReport report;
     if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
         report.status = exitRefusedOrBad;
@@ -123,21 +141,43 @@ FileReport checkFile(const std::string& path, const Options& options) {
     if (options.acceptForms && finding.form.allImagesGood()) report.status = exitAllGood;
     std::optional<FileHashes> hashes;
     if (wantsHashes && haveBytes) hashes = hashesOf(bytes);
+    // What the boot scan finds in a refused image of an image's size, for its line.
+    std::string structureNote;
+    if (!outcome.succeeded() && showsLine && options.mode == OutputMode::Lines) {
+        if (structure) {
+            structureNote = structureClause(*structure);
+        } else if (read && isImageSize(read->size())) {
+            structureNote = structureClause(describeStructure(*read));
+        }
+    }
 
     switch (options.mode) {
         case OutputMode::Lines:
             report.result = textLine(path, outcome);
+            report.result += structureNote;
             if (hashes) report.result += "  crc32 " + hashes->crc32 + "  sha1 " + hashes->sha1;
             report.result += formLineAddition(path, finding, options.romKey, options.hashes);
             report.result += "\n";
+            if (structure) report.result += structureText(*structure);
             break;
         case OutputMode::Json: {
             std::string& line = report.result;
+            line.reserve(showsStructure ? 32768 : 8192);
             JsonWriter json(line);
             json.beginObject();
             writeOutcomeMembers(json, path, outcome);
             if (hashes) writeHashMembers(json, *hashes);
             writeFormMember(json, path, finding);
+            if (options.structure) {
+                // null when the file could not be read as an image (it did not open, or has
+                // none of the three sizes).
+                json.key("structure");
+                if (structure) {
+                    writeStructure(json, *structure);
+                } else {
+                    json.value(nullptr);
+                }
+            }
             json.endObject();
             line += "\n";
             break;
@@ -145,7 +185,9 @@ FileReport checkFile(const std::string& path, const Options& options) {
         case OutputMode::Report:
         case OutputMode::Extract:
             if (outcome.succeeded()) {
-                report.result = composeReport(outcome.value());
+                // On a terminal the report's texts from the image cannot drive it.
+                report.result = standardOutputIsTerminal() ? terminalReport(outcome.value())
+                                                           : composeReport(outcome.value());
             } else {
                 report.note = textLine(path, outcome) +
                               formLineAddition(path, finding, options.romKey, false);
@@ -163,14 +205,14 @@ public:
 
     int run() {
         if (!options_.romKey.empty() && !findKey({}, options_.romKey)) {
-            output_.message(options_.romKey + ": the key file cannot be read");
+            output_.message(quotedName(options_.romKey) + ": the key file cannot be read");
             return exitRunError;
         }
         if (!options_.merge.empty()) return runMerge();
         const PathList list = collectPaths(options_.paths, options_.recursive);
         if (!list.missing.empty()) {
-            for (const std::string& path : list.missing) {
-                output_.message(path + ": no such file or folder");
+            for (const MissingPath& missing : list.missing) {
+                output_.message(missingPathMessage(missing));
             }
             return exitRunError;
         }
@@ -186,7 +228,8 @@ public:
             return status_;
         }
         for (const std::string& folder : list.foldersWithoutRecursion) {
-            output_.resultMessage(folder + " is a folder; give -r to check the files in it");
+            output_.resultMessage(quotedName(folder) +
+                                  " is a folder; give -r to check the files in it");
         }
         if (list.items.empty()) output_.resultMessage("no image files found");
 
@@ -240,16 +283,17 @@ private:
         if (form.status != FormStatus::Recognised) {
             output_.resultMessage(textLine(path, outcome) +
                                   formLineAddition(path, finding, options_.romKey, false));
-            output_.message(path + ": no plain image to write");
+            output_.message(quotedName(path) + ": no plain image to write");
             status_ = std::max(status_, exitRefusedOrBad);
             return;
         }
         std::size_t index = 0;
         if (form.images.size() > 1 || options_.slot) {
             if (!options_.slot || *options_.slot > form.images.size()) {
-                output_.message(
-                    path + ": a switcher file of " + std::to_string(form.images.size()) +
-                    " images: give --slot 1 to --slot " + std::to_string(form.images.size()));
+                output_.message(quotedName(path) + ": a switcher file of " +
+                                std::to_string(form.images.size()) +
+                                " images: give --slot 1 to --slot " +
+                                std::to_string(form.images.size()));
                 fail();
                 return;
             }
@@ -267,11 +311,11 @@ private:
         std::optional<ImageBytes> lo = readFileBytes(loPath, maxHashedFileSize);
         for (const auto& [path, bytes] : {std::pair{&hiPath, &hi}, std::pair{&loPath, &lo}}) {
             if (!*bytes) {
-                output_.message(*path + ": cannot be read as a file");
+                output_.message(quotedName(*path) + ": cannot be read as a file");
                 return exitRunError;
             }
         }
-        const std::string name = hiPath + " + " + loPath;
+        const std::string name = quotedName(hiPath) + " + " + quotedName(loPath);
         if (hi->size() != lo->size()) {
             writeResult(name + ": refused  the halves differ in size (" +
                         std::to_string(hi->size()) + " and " + std::to_string(lo->size()) +
@@ -348,7 +392,8 @@ private:
     void writePlain(Bytes image, const std::string& input) {
         std::error_code error;
         if (!input.empty() && std::filesystem::equivalent(input, options_.outputFile, error)) {
-            output_.message(options_.outputFile + " is the file being read; name another");
+            output_.message(quotedName(options_.outputFile) +
+                            " is the file being read; name another");
             fail();
             return;
         }
@@ -387,6 +432,14 @@ private:
             output_.resultMessage(textLine(path, outcome));
             return;
         }
+        // The image is never overwritten by what is taken from it, --force or not.
+        std::error_code error;
+        if (std::filesystem::equivalent(path, options_.outputFile, error)) {
+            output_.message(quotedName(options_.outputFile) +
+                            " is the file being read; name another");
+            fail();
+            return;
+        }
         if (options_.mode == OutputMode::Extract) {
             extract(path, outcome.value());
             return;
@@ -398,7 +451,7 @@ private:
     bool extract(const std::string& path, const AnalysisResult& result) {
         const ModuleChoice choice = chooseModule(result.modules, options_.module);
         if (choice.module == nullptr) {
-            output_.message(path + ": " + choice.problem);
+            output_.message(quotedName(path) + ": " + choice.problem);
             return fail();
         }
         if (!outputFileIsFree()) return false;
@@ -418,13 +471,13 @@ private:
                                   std::filesystem::file_type::not_found) {
             return true;
         }
-        output_.message(options_.outputFile + " exists; give --force to replace it");
+        output_.message(quotedName(options_.outputFile) + " exists; give --force to replace it");
         return fail();
     }
 
     bool writeFile(const std::optional<WriteFailure>& failure) {
         if (!failure) return true;
-        output_.message(options_.outputFile + ": " + failure->caption + ": " +
+        output_.message(quotedName(options_.outputFile) + ": " + failure->caption + ": " +
                         oneLine(failure->text));
         return fail();
     }
@@ -432,8 +485,12 @@ private:
     bool writeResult(const std::string& bytes) {
         if (output_.result(bytes)) return true;
         const int error = errno;
-        output_.message(std::string("cannot write the results to standard output: ") +
-                        std::strerror(error));
+        // A reader that has gone (head, a pager that quits) wants no more; it is told nothing,
+        // as cat tells it nothing.
+        if (error != EPIPE) {
+            output_.message(std::string("cannot write the results to standard output: ") +
+                            std::strerror(error));
+        }
         return fail();
     }
 

@@ -12,9 +12,20 @@ struct PathItem {
     std::string path;
 };
 
+// A command-line path that names nothing. A name longer than the system allows for a file (or a
+// path longer than it allows in all) cannot name anything either; the user is told which it was.
+struct MissingPath {
+    std::string path;
+    bool nameTooLong = false;
+};
+
+// "kick.rom: no such file or folder", or with ": the name is too long" after it; the path quoted
+// as a line shows it.
+std::string missingPathMessage(const MissingPath& missing);
+
 struct PathList {
     std::vector<PathItem> items;                       // in the order to check
-    std::vector<std::string> missing;                  // command-line paths that do not exist
+    std::vector<MissingPath> missing;                  // command-line paths that do not exist
     std::vector<std::string> foldersWithoutRecursion;  // named without -r: checked as files
     std::size_t passedOver = 0;  // regular files in folders whose size no image or form has
 };
