@@ -7,8 +7,11 @@
 
 // Hot loops over an image's words are built once per instruction set: the same binary runs on any
 // x86-64 and takes the AVX2 build where the processor has it (chosen once, when the program
-// loads). Other compilers and processors get the one portable build.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+// loads). Other compilers and processors get the one portable build. Either choice can be made
+// when building (-DVINDLE_VECTOR_CLONES= for one portable build, -DVINDLE_WORD_VECTORS=0 for
+// plain loops), to test each build of the loops on any machine.
+#if !defined(VINDLE_VECTOR_CLONES) && defined(__GNUC__) && defined(__x86_64__) && \
+    defined(__ELF__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
 #define VINDLE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
@@ -34,8 +37,8 @@ inline std::uint32_t loadBigEndianWord(const std::uint8_t* bytes) {
 #endif
 }
 
-#if defined(__GNUC__) && defined(__has_builtin) && defined(__BYTE_ORDER__) && \
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if !defined(VINDLE_WORD_VECTORS) && defined(__GNUC__) && defined(__has_builtin) && \
+    defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #if __has_builtin(__builtin_shufflevector)
 #define VINDLE_WORD_VECTORS 1
 #endif
