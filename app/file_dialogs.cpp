@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/file_dialogs.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vindle {
 
@@ -41,6 +44,35 @@ public:
     const QString& chosen() const { return chosen_; }
     bool checkedHere() const { return checkedHere_; }
 
+protected:
+    // Qt's open dialog enables Open only for a name that exists as typed; a name that exists only
+    // with the default suffix must be confirmable too. The name is checked when it is confirmed.
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        if (confirm_ != nullptr || fileDialogSpec(mode_).save) {
+            return;
+        }
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        name_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (buttons != nullptr && name_ != nullptr) {
+            confirm_ = buttons->button(QDialogButtonBox::Open);
+        }
+        if (confirm_ != nullptr) {
+            // Qt decides after every change of the name, and on its own signals besides.
+            confirm_->installEventFilter(this);
+            connect(name_, &QLineEdit::textChanged, this, [this] { keepConfirmable(); });
+            keepConfirmable();
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == confirm_ && event->type() == QEvent::EnabledChange) {
+            keepConfirmable();
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+public:
     void accept() override {
         const QStringList files = selectedFiles();
         if (files.isEmpty() || files.front().isEmpty()) {
@@ -77,7 +109,15 @@ public:
     }
 
 private:
+    void keepConfirmable() {
+        if (!confirm_->isEnabled() && !name_->text().isEmpty()) {
+            confirm_->setEnabled(true);
+        }
+    }
+
     FileDialogMode mode_;
+    QPushButton* confirm_ = nullptr;
+    QLineEdit* name_ = nullptr;
     QString typed_;
     QString chosen_;
     bool checkedHere_ = false;

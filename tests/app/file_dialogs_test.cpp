@@ -219,7 +219,7 @@ void FileDialogsTest::typedNamesInTheDialog_data() {
     QTest::addColumn<QString>("chosen");
     const QString folder = qPath(testing::tempPath("typed in the dialog"));
     QDir().mkpath(folder);
-    for (const char* name : {"kick", "kick.rom", "report", "<h1>red"}) {
+    for (const char* name : {"kick", "kick.rom", "other.rom", "report", "<h1>red"}) {
         QFile file(folder + "/" + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -227,6 +227,8 @@ void FileDialogsTest::typedNamesInTheDialog_data() {
     const int report = int(FileDialogMode::SaveReport);
     QTest::newRow("an existing file opens as typed")
         << open << folder + "/kick" << QString() << false << folder + "/kick";
+    QTest::newRow("a name that exists with the suffix opens with it")
+        << open << folder + "/other" << QString() << false << folder + "/other.rom";
     QTest::newRow("a missing file is refused; the dialog stays")
         << open << folder + "/gone"
         << "gone\nFile not found." << false << QString();
@@ -259,7 +261,9 @@ void FileDialogsTest::typedNamesInTheDialog() {
     whenModalIsUp<QFileDialog>([&](QFileDialog* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name != nullptr);
+        name->setFocus();
         name->setText(typed);
+        QTest::qWait(20);
         if (!box.isEmpty()) {
             whenModalIsUp<QMessageBox>([&](QMessageBox* question) {
                 shown = question->text();
@@ -271,7 +275,14 @@ void FileDialogsTest::typedNamesInTheDialog() {
                 answer->click();
             });
         }
-        QMetaObject::invokeMethod(dialog, "accept");
+        // The user clicks Open or Save.
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons != nullptr);
+        QPushButton* confirm =
+            buttons->button(mode == int(FileDialogMode::OpenImage) ? QDialogButtonBox::Open
+                                                                   : QDialogButtonBox::Save);
+        QVERIFY(confirm != nullptr && confirm->isEnabled());
+        QTest::mouseClick(confirm, Qt::LeftButton);
         stayed = dialog->isVisible();
         if (stayed) {
             dialog->reject();
