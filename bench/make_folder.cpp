@@ -2,6 +2,7 @@
 // Writes a folder of Kickstart-like images for timing vindle-check over a collection: COUNT files
 // of 256 KB, 512 KB and 1 MB in turn (two of 512 KB for every one of the other sizes), each with
 // its own stored checksum and module bodies, and checks that the analysis accepts every one.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,10 +35,11 @@ int main(int argc, char** argv) {
         const std::size_t size = cycle[i % 4];
         std::vector<std::uint8_t> image =
             vindle::bench::kickstartLikeImage(size, static_cast<std::uint32_t>(i));
-        char number[24];
-        std::snprintf(number, sizeof number, "%0*ld", digits, i);
-        const std::string name =
-            "kick" + std::string(number) + "-" + std::to_string(size / 1024) + "k.rom";
+        std::string number = std::to_string(i);
+        number.insert(
+            0, static_cast<std::size_t>(std::max(0, digits - static_cast<int>(number.size()))),
+            '0');
+        const std::string name = "kick" + number + "-" + std::to_string(size / 1024) + "k.rom";
         std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(image.data()),
                   static_cast<std::streamsize>(image.size()));

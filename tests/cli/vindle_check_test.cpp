@@ -17,6 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/byte_swap.h"
+#include "forms/combined.h"
+#include "forms/encrypted.h"
+#include "forms/halves.h"
+#include "forms/repeated.h"
+#include "forms/split.h"
 #include "identity/hashes.h"
 #include "modules/module_details.h"
 #include "report/report.h"
@@ -572,6 +578,276 @@ INSTANTIATE_TEST_SUITE_P(
                        "vindle-check: -o and --extract work on exactly one image, but 2 files "
                        "are to be checked\n"}),
     [](const ::testing::TestParamInfo<ExtractFailure>& info) { return info.param.name; });
+
+// The other forms of a file, built from builder images: what each adds to the refusal.
+class VindleCheckForms : public VindleCheckTest {
+protected:
+    void SetUp() override {
+        VindleCheckTest::SetUp();
+        a512_ = testing::acceptedImage(0x80000, 1);
+        a256_ = testing::acceptedImage(0x40000, 2);
+        b256_ = testing::acceptedImage(0x40000, 3);
+        a1m_ = testing::acceptedImage(0x100000, 4);
+        key_ = {0x3C, 0x99, 0x01, 0xF0, 0x42};
+    }
+
+    static Bytes bytesOf(const std::vector<std::uint8_t>& bytes) { return bytes; }
+    static FileHashes hashes(const std::vector<std::uint8_t>& bytes) { return hashesOf(bytes); }
+
+    std::vector<std::uint8_t> a512_, a256_, b256_, a1m_, key_;
+};
+
+const std::string summary512 =
+    "OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident modules";
+const std::string summary256 =
+    "OK  Kickstart 1.2 (33.166) for Amiga 1000, 256 kB, 1986, 23 resident modules";
+const std::string unknownVersion =
+    "refused  Unknown Kickstart version (bytes 12-19). Only original Kickstarts are supported.";
+const std::string wrongSize =
+    "refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are supported.";
+const std::string wrongBase =
+    "refused  Invalid Kickstart base address. Maybe image is corrupted. Offset: 000102";
+
+TEST_F(VindleCheckForms, TheDefaultLineSaysWhatTheFileIsAndHowToGetThePlainImage) {
+    fs::create_directories(folder_ / "enc");
+    fs::create_directories(folder_ / "keyless");
+    const Bytes two[] = {a256_, b256_};
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::string line;
+    };
+    std::vector<std::uint8_t> headed(0x80000 + 11, 0x77);
+    std::copy(encryptedHeader.begin(), encryptedHeader.end(), headed.begin());
+    const Case cases[] = {
+        {"swapped.rom", byteSwap(a512_),
+         "swapped.rom: " + unknownVersion + "  =>  byte-swapped image: " + summary512 +
+             "; plain image: vindle-check --normalise -o swapped-plain.rom swapped.rom"},
+        {"doubled.rom", repeatImage(a256_, 2),
+         "doubled.rom: " + wrongBase +
+             "  [boot scan: 23 resident modules, ROM checksum right]  =>  image written 2 times: " +
+             summary256 +
+             "; plain image: vindle-check --normalise -o doubled-plain.rom doubled.rom"},
+        {"switcher.bin", std::move(makeEpromFile(two, epromChips[1], true)).value(),
+         "switcher.bin: refused  Wrong Kickstart signature (bytes 0-3). This is not Kickstart "
+         "image.  =>  byte-swapped switcher file of 2 images: slot 1 at 000000: " +
+             summary256 + "; slot 2 at 080000: " + summary256 +
+             "; plain image of slot N: vindle-check --normalise --slot N -o "
+             "switcher-plain-slotN.rom switcher.bin"},
+        {"halves.rom", swapHalves(a1m_),
+         "halves.rom: " + wrongBase +
+             "  [boot scan: 44 resident modules, ROM checksum wrong]  =>  1 MB image with its "
+             "halves exchanged: OK  Custom Kickstart 3.1 (40.63), 1 MB, "
+             "44 resident modules; plain image: vindle-check --normalise -o halves-plain.rom "
+             "halves.rom"},
+        {"kick hi.bin", splitHiLo(a512_).hi,
+         "kick hi.bin: " + unknownVersion +
+             "  [boot scan: 1 resident module, ROM checksum wrong]  =>  hi half (bytes 0-1 of "
+             "every longword) of a 512 kB image: its lo half is "
+             "needed: vindle-check --merge 'kick hi.bin' LO"},
+        {"kick_lo.bin", splitHiLo(a512_).lo,
+         "kick_lo.bin: " + unknownVersion +
+             "  =>  lo half (bytes 2-3 of every longword) of a 512 kB image of Kickstart 3.1 "
+             "(40.63): its hi half is needed: vindle-check --merge HI kick_lo.bin"},
+        {"enc/kick.rom", encryptImage(a512_, key_),
+         "enc/kick.rom: " + wrongSize + "  =>  encrypted image: " + summary512 +
+             "; plain image: vindle-check --normalise -o enc/kick-plain.rom enc/kick.rom"},
+        {"keyless/kick.rom", encryptImage(a512_, key_),
+         "keyless/kick.rom: " + wrongSize +
+             "  =>  encrypted Kickstart image: it needs its key, rom.key beside it or --rom-key "
+             "FILE"},
+        {"enc/junk.rom", headed,
+         "enc/junk.rom: " + wrongSize +
+             "  =>  encrypted Kickstart image: the key enc/rom.key does not fit it; give the "
+             "right one with --rom-key FILE"},
+        {"near.rom",
+         [&] {
+             std::vector<std::uint8_t> near = repeatImage(a256_, 2);
+             near[0x50000] ^= 1;
+             return near;
+         }(),
+         "near.rom: " + wrongBase + "  [boot scan: 23 resident modules, ROM checksum wrong]"},
+    };
+    writeFile(folder_ / "enc" / "rom.key", key_);
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (const Case& c : cases) {
+        writeFile(folder_ / c.name, c.bytes);
+        arguments.push_back(c.name);
+        expected += c.line + "\n";
+    }
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1) << "the exit status speaks of the files as given";
+    for (const Case& c : cases) {
+        if (c.name == "near.rom") continue;
+        EXPECT_EQ(result.out.find(std::string(key_.begin(), key_.end())), std::string::npos);
+    }
+
+    // With --rom-key, the key named is used wherever the image is.
+    const RunResult keyed = run({"--rom-key", "enc/rom.key", "keyless/kick.rom"});
+    EXPECT_EQ(keyed.out, "keyless/kick.rom: " + wrongSize + "  =>  encrypted image: " + summary512 +
+                             "; plain image: vindle-check --normalise --rom-key enc/rom.key -o "
+                             "keyless/kick-plain.rom keyless/kick.rom\n");
+    EXPECT_EQ(run({"--rom-key", "no.key", "keyless/kick.rom"}).status, 2);
+}
+
+TEST_F(VindleCheckForms, HashesOnTheLineAndInJson) {
+    writeFile(folder_ / "swapped.rom", byteSwap(a512_));
+    const FileHashes file = hashes(byteSwap(a512_));
+    const FileHashes plain = hashes(a512_);
+    const RunResult line = run({"--hashes", "ok.rom", "swapped.rom"});
+    const FileHashes ok = hashesOf(bytesOf([&] {
+        const std::string text = readFile(folder_ / "ok.rom");
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    }()));
+    EXPECT_EQ(line.out,
+              "ok.rom: OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 "
+              "resident modules  crc32 " +
+                  ok.crc32 + "  sha1 " + ok.sha1 + "\n" + "swapped.rom: " + unknownVersion +
+                  "  crc32 " + file.crc32 + "  sha1 " + file.sha1 + "  =>  byte-swapped image: " +
+                  summary512 + "  crc32 " + plain.crc32 + "  sha1 " + plain.sha1 +
+                  "; plain image: vindle-check --normalise -o swapped-plain.rom swapped.rom\n");
+
+    const RunResult json = run({"--json", "swapped.rom"});
+    const std::vector<nlohmann::ordered_json> lines = jsonLines(json.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const nlohmann::ordered_json& object = lines[0];
+    EXPECT_EQ(keysOf(object), (std::vector<std::string>{"path", "accepted", "failureText", "crc32",
+                                                        "md5", "sha1", "form"}));
+    EXPECT_EQ(object["md5"], file.md5);
+    const nlohmann::ordered_json& form = object["form"];
+    EXPECT_EQ(form["kind"], nlohmann::ordered_json::array({"byte-swapped"}));
+    EXPECT_EQ(form["status"], "recognised");
+    ASSERT_EQ(form["images"].size(), 1u);
+    const nlohmann::ordered_json& image = form["images"][0];
+    EXPECT_EQ(image["accepted"], true);
+    EXPECT_EQ(image["release"], "3.1 (40.63)");
+    EXPECT_EQ(image["verdict"], "OK");
+    EXPECT_EQ(image["offset"], 0);
+    EXPECT_EQ(image["repeatCount"], 1);
+    EXPECT_EQ(image["crc32"], plain.crc32);
+    EXPECT_EQ(image["md5"], plain.md5);
+    EXPECT_EQ(image["sha1"], plain.sha1);
+}
+
+TEST_F(VindleCheckForms, JsonOfASwitcherListsEverySlot) {
+    const Bytes four[] = {a256_, b256_, a256_, b256_};
+    writeFile(folder_ / "four.bin", std::move(makeEpromFile(four, epromChips[2], false)).value());
+    const RunResult json = run({"--json", "four.bin"});
+    const std::vector<nlohmann::ordered_json> lines = jsonLines(json.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const nlohmann::ordered_json& form = lines[0]["form"];
+    EXPECT_EQ(form["kind"], nlohmann::ordered_json::array({"combined"}));
+    EXPECT_EQ(form["slotOffsets"], nlohmann::ordered_json::array({0, 0x80000, 0x100000, 0x180000}));
+    ASSERT_EQ(form["images"].size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(form["images"][k]["repeatCount"], 2);
+        EXPECT_EQ(form["images"][k]["sha1"], hashes(k % 2 == 0 ? a256_ : b256_).sha1);
+    }
+}
+
+TEST_F(VindleCheckForms, AcceptFormsCountsAGoodFormAsAccepted) {
+    writeFile(folder_ / "swapped.rom", byteSwap(a512_));
+    std::vector<std::uint8_t> near = repeatImage(a512_, 2);
+    near[0x90000] ^= 1;
+    writeFile(folder_ / "near.rom", near);
+    EXPECT_EQ(run({"-q", "swapped.rom"}).status, 1);
+    EXPECT_EQ(run({"-q", "--accept-forms", "swapped.rom"}).status, 0);
+    EXPECT_EQ(run({"-q", "--accept-forms", "swapped.rom", "near.rom"}).status, 1);
+    EXPECT_EQ(run({"-q", "--accept-forms", "ok.rom", "bad.rom"}).status, 1);
+}
+
+TEST_F(VindleCheckForms, NormaliseWritesThePlainImageAndReadsItBack) {
+    const Bytes two[] = {a256_, b256_};
+    writeFile(folder_ / "switcher.bin",
+              std::move(makeEpromFile(two, epromChips[0], false)).value());
+    writeFile(folder_ / "swapped.rom", byteSwap(a512_));
+
+    const RunResult one = run({"--normalise", "-o", "plain.rom", "swapped.rom"});
+    EXPECT_EQ(one.out, "plain.rom: " + summary512 + "\n");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(readFile(folder_ / "plain.rom"), std::string(a512_.begin(), a512_.end()));
+
+    const RunResult again = run({"--normalise", "-o", "plain.rom", "swapped.rom"});
+    EXPECT_EQ(again.err, "vindle-check: plain.rom exists; give --force to replace it\n");
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(run({"--normalise", "--force", "-o", "plain.rom", "swapped.rom"}).status, 0);
+
+    const RunResult noSlot = run({"--normalise", "-o", "slot.rom", "switcher.bin"});
+    EXPECT_EQ(noSlot.err,
+              "vindle-check: switcher.bin: a switcher file of 2 images: give --slot "
+              "1 to --slot 2\n");
+    EXPECT_EQ(noSlot.status, 2);
+    EXPECT_FALSE(fs::exists(folder_ / "slot.rom"));
+    EXPECT_EQ(run({"--normalise", "--slot", "2", "-o", "slot.rom", "switcher.bin"}).out,
+              "slot.rom: " + summary256 + "\n");
+    EXPECT_EQ(readFile(folder_ / "slot.rom"), std::string(b256_.begin(), b256_.end()));
+
+    const RunResult self = run({"--normalise", "--force", "-o", "swapped.rom", "swapped.rom"});
+    EXPECT_EQ(self.err, "vindle-check: swapped.rom is the file being read; name another\n");
+    const std::vector<std::uint8_t> swapped = byteSwap(a512_);
+    EXPECT_EQ(readFile(folder_ / "swapped.rom"), std::string(swapped.begin(), swapped.end()));
+
+    const RunResult none = run({"--normalise", "-o", "none.rom", "unknown.rom"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "vindle-check: unknown.rom: " + unknownVersion +
+                            "\nvindle-check: unknown.rom: no plain image to write\n");
+    EXPECT_FALSE(fs::exists(folder_ / "none.rom"));
+}
+
+TEST_F(VindleCheckForms, MergeAnalysesAPairAndSaysWhenItIsNotOne) {
+    const SplitPair pair = splitHiLo(a512_);
+    const SplitPair other = splitHiLo(testing::acceptedImage(0x80000, 9));
+    writeFile(folder_ / "hi.bin", pair.hi);
+    writeFile(folder_ / "lo.bin", pair.lo);
+    writeFile(folder_ / "other_lo.bin", other.lo);
+
+    RunResult result = run({"--merge", "hi.bin", "lo.bin"});
+    EXPECT_EQ(result.out, "hi.bin + lo.bin: " + summary512 + "\n");
+    EXPECT_EQ(result.status, 0);
+
+    result = run({"--merge", "lo.bin", "hi.bin"});
+    EXPECT_EQ(result.out, "lo.bin + hi.bin: " + summary512 +
+                              "  =>  the halves were given in the other order (LO HI)\n");
+
+    result = run({"--merge", "hi.bin", "other_lo.bin"});
+    EXPECT_EQ(result.out,
+              "hi.bin + other_lo.bin: BAD  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, "
+              "1993, 43 resident modules  =>  its ROM checksum is wrong: the halves come from "
+              "different images, or one of them is damaged\n");
+    EXPECT_EQ(result.status, 1);
+
+    result = run({"--merge", "hi.bin", "ok.rom"});
+    EXPECT_EQ(result.out,
+              "hi.bin + ok.rom: refused  the halves differ in size (262144 and "
+              "524288 bytes): they are not the two halves of one image\n");
+    EXPECT_EQ(result.status, 1);
+
+    result = run({"--merge", "hi.bin", "lo.bin", "--normalise", "-o", "merged.rom"});
+    EXPECT_EQ(result.out, "hi.bin + lo.bin: " + summary512 + "\nmerged.rom: " + summary512 + "\n");
+    EXPECT_EQ(readFile(folder_ / "merged.rom"), std::string(a512_.begin(), a512_.end()));
+}
+
+TEST_F(VindleCheckForms, RecursionLooksAtFilesOfAFormsSize) {
+    fs::create_directories(folder_ / "roms");
+    writeFile(folder_ / "roms" / "kick.rom", encryptImage(a512_, key_));
+    writeFile(folder_ / "roms" / "rom.key", key_);
+    writeFile(folder_ / "roms" / "half.bin", splitHiLo(a256_).lo);  // 128 KB
+    writeFile(folder_ / "roms" / "readme.txt", std::string("notes\n"));
+    const RunResult result = run({"-r", "roms"});
+    EXPECT_EQ(result.out,
+              "roms/half.bin: " + wrongSize +
+                  "  =>  lo half (bytes 2-3 of every longword) of a 256 kB image of Kickstart 1.2 "
+                  "(33.166): its hi half is needed: vindle-check --merge HI roms/half.bin\n"
+                  "roms/kick.rom: " +
+                  wrongSize + "  =>  encrypted image: " + summary512 +
+                  "; plain image: vindle-check --normalise -o roms/kick-plain.rom "
+                  "roms/kick.rom\n");
+    EXPECT_EQ(result.err,
+              "vindle-check: 2 files were passed over: no image or form has its size\n");
+}
 
 // A custom 1 MB image of two ROMs: an extension ROM below with one module, a main ROM above with
 // two, one of whose init addresses points outside and whose ID string the analysis refuses. Each
