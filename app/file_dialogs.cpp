@@ -198,36 +198,56 @@ CheckedName checkChosenName(FileDialogMode mode, const QString& typed) {
     return {CheckedName::Accept, path, QString()};
 }
 
-std::optional<QString> QtDialogs::chooseFile(QWidget* owner, FileDialogMode mode,
-                                             const QString& initialPath) {
+std::optional<QString> chooseChecked(
+    FileDialogMode mode, const QString& initialPath,
+    const std::function<std::optional<DialogAnswer>(const QString&)>& show,
+    const std::function<bool(const QString&, bool)>& say) {
     QString seed = initialPath;
     for (;;) {
-        FileDialog dialog(owner, mode, seed);
-        if (dialog.exec() != QDialog::Accepted) {
+        const std::optional<DialogAnswer> answer = show(seed);
+        if (!answer) {
             return std::nullopt;
         }
-        if (dialog.checkedHere()) {
-            return dialog.chosen();
+        if (answer->checked) {
+            return answer->checked;
         }
-        const CheckedName checked = checkChosenName(mode, dialog.typed());
+        const CheckedName checked = checkChosenName(mode, answer->typed);
         switch (checked.verdict) {
             case CheckedName::Accept:
                 return checked.path;
             case CheckedName::AskOverwrite:
-                if (askOrTell(owner, dialogTitle(mode), checked.message, true)) {
+                if (say(checked.message, true)) {
                     return checked.path;
                 }
-                seed = dialog.typed();
+                seed = answer->typed;
                 break;
             case CheckedName::Refuse:
-                askOrTell(owner, dialogTitle(mode), checked.message, false);
-                seed = dialog.typed();
+                say(checked.message, false);
+                seed = answer->typed;
                 break;
             case CheckedName::EnterFolder:
                 seed = checked.path;
                 break;
         }
     }
+}
+
+std::optional<QString> QtDialogs::chooseFile(QWidget* owner, FileDialogMode mode,
+                                             const QString& initialPath) {
+    const auto show = [owner, mode](const QString& seed) -> std::optional<DialogAnswer> {
+        FileDialog dialog(owner, mode, seed);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        if (dialog.checkedHere()) {
+            return DialogAnswer{dialog.typed(), dialog.chosen()};
+        }
+        return DialogAnswer{dialog.typed(), std::nullopt};
+    };
+    const auto say = [owner, mode](const QString& text, bool ask) {
+        return askOrTell(owner, dialogTitle(mode), text, ask);
+    };
+    return chooseChecked(mode, initialPath, show, say);
 }
 
 void QtDialogs::showError(QWidget* owner, const QString& caption, const QString& text) {

@@ -52,6 +52,7 @@ private slots:
     void checkChosenName();
     void typedNamesInTheDialog_data();
     void typedNamesInTheDialog();
+    void aDesktopDialogIsShownAgainAfterARefusal();
     void showErrorIsACriticalBoxOwnedByTheWindow();
 };
 
@@ -296,6 +297,50 @@ void FileDialogsTest::typedNamesInTheDialog() {
         QVERIFY2(shown.contains(box), qPrintable(shown));
         QCOMPARE(format, Qt::PlainText);
     }
+}
+
+void FileDialogsTest::aDesktopDialogIsShownAgainAfterARefusal() {
+    // A desktop dialog answers after it has closed: the window checks the name, says why it
+    // refuses it or asks before replacing, and shows the dialog again where the user left it.
+    const QString folder = qPath(testing::tempPath("desktop dialog"));
+    QDir().mkpath(folder);
+    QFile existing(folder + "/report.txt");
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    QStringList typed{folder + "/no folder/report", folder + "/report", folder + "/report",
+                      folder + "/new"};
+    QStringList seeds;
+    QStringList said;
+    QList<bool> answers{false, true};
+    const auto show = [&](const QString& seed) -> std::optional<DialogAnswer> {
+        seeds << seed;
+        if (typed.isEmpty()) {
+            return std::nullopt;
+        }
+        return DialogAnswer{typed.takeFirst(), std::nullopt};
+    };
+    const auto say = [&](const QString& text, bool ask) {
+        said << QStringLiteral("%1 %2").arg(ask ? "ask" : "tell", text.section('\n', 0, 1));
+        return ask && answers.takeFirst();
+    };
+    QCOMPARE(chooseChecked(FileDialogMode::SaveReport, folder + "/seed.rom", show, say),
+             std::optional<QString>(folder + "/report.txt"));
+    QCOMPARE(seeds,
+             (QStringList{folder + "/seed.rom", folder + "/no folder/report", folder + "/report"}));
+    QCOMPARE(said, (QStringList{"tell " + folder + "/no folder\nFolder not found.",
+                                "ask report.txt already exists.\nDo you want to replace it?",
+                                "ask report.txt already exists.\nDo you want to replace it?"}));
+    // Cancelled: nothing; a name Qt's own dialog has checked is taken as it came.
+    QCOMPARE(chooseChecked(
+                 FileDialogMode::SaveReport, QString(),
+                 [](const QString&) { return std::optional<DialogAnswer>(); }, say),
+             std::nullopt);
+    QCOMPARE(chooseChecked(
+                 FileDialogMode::OpenImage, QString(),
+                 [](const QString&) {
+                     return std::optional<DialogAnswer>(DialogAnswer{"kick", QString("/x/kick")});
+                 },
+                 say),
+             std::optional<QString>("/x/kick"));
 }
 
 void FileDialogsTest::showErrorIsACriticalBoxOwnedByTheWindow() {
