@@ -79,8 +79,10 @@ public:
             return;
         }
         typed_ = files.front();
-        // With a desktop dialog this widget is never on screen; the answer is checked outside.
-        checkedHere_ = !testAttribute(Qt::WA_DontShowOnScreen);
+        // A desktop dialog has closed by now: Qt made none of its own widgets and keeps this one
+        // off the screen. Its answer is checked outside, where the dialog can be shown again.
+        checkedHere_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) != nullptr &&
+                       !testAttribute(Qt::WA_DontShowOnScreen);
         if (!checkedHere_) {
             QDialog::accept();
             return;
