@@ -205,7 +205,7 @@ public:
 
     int run() {
         if (!options_.romKey.empty() && !findKey({}, options_.romKey)) {
-            output_.message(options_.romKey + ": the key file cannot be read");
+            output_.message(quotedName(options_.romKey) + ": the key file cannot be read");
             return exitRunError;
         }
         if (!options_.merge.empty()) return runMerge();
@@ -283,16 +283,17 @@ private:
         if (form.status != FormStatus::Recognised) {
             output_.resultMessage(textLine(path, outcome) +
                                   formLineAddition(path, finding, options_.romKey, false));
-            output_.message(path + ": no plain image to write");
+            output_.message(quotedName(path) + ": no plain image to write");
             status_ = std::max(status_, exitRefusedOrBad);
             return;
         }
         std::size_t index = 0;
         if (form.images.size() > 1 || options_.slot) {
             if (!options_.slot || *options_.slot > form.images.size()) {
-                output_.message(
-                    path + ": a switcher file of " + std::to_string(form.images.size()) +
-                    " images: give --slot 1 to --slot " + std::to_string(form.images.size()));
+                output_.message(quotedName(path) + ": a switcher file of " +
+                                std::to_string(form.images.size()) +
+                                " images: give --slot 1 to --slot " +
+                                std::to_string(form.images.size()));
                 fail();
                 return;
             }
@@ -310,11 +311,11 @@ private:
         std::optional<ImageBytes> lo = readFileBytes(loPath, maxHashedFileSize);
         for (const auto& [path, bytes] : {std::pair{&hiPath, &hi}, std::pair{&loPath, &lo}}) {
             if (!*bytes) {
-                output_.message(*path + ": cannot be read as a file");
+                output_.message(quotedName(*path) + ": cannot be read as a file");
                 return exitRunError;
             }
         }
-        const std::string name = hiPath + " + " + loPath;
+        const std::string name = quotedName(hiPath) + " + " + quotedName(loPath);
         if (hi->size() != lo->size()) {
             writeResult(name + ": refused  the halves differ in size (" +
                         std::to_string(hi->size()) + " and " + std::to_string(lo->size()) +
@@ -391,7 +392,8 @@ private:
     void writePlain(Bytes image, const std::string& input) {
         std::error_code error;
         if (!input.empty() && std::filesystem::equivalent(input, options_.outputFile, error)) {
-            output_.message(options_.outputFile + " is the file being read; name another");
+            output_.message(quotedName(options_.outputFile) +
+                            " is the file being read; name another");
             fail();
             return;
         }
@@ -428,6 +430,14 @@ private:
         }
         if (!outcome.succeeded()) {
             output_.resultMessage(textLine(path, outcome));
+            return;
+        }
+        // The image is never overwritten by what is taken from it, --force or not.
+        std::error_code error;
+        if (std::filesystem::equivalent(path, options_.outputFile, error)) {
+            output_.message(quotedName(options_.outputFile) +
+                            " is the file being read; name another");
+            fail();
             return;
         }
         if (options_.mode == OutputMode::Extract) {

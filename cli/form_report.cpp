@@ -7,6 +7,7 @@
 
 #include "cli/json_line.h"
 #include "cli/json_writer.h"
+#include "cli/terminal_text.h"
 #include "cli/text_line.h"
 
 namespace vindle::cli {
@@ -39,7 +40,7 @@ std::string wrapperWords(const RecognisedForm& form) {
 
 std::string imageText(std::string_view path, const PlainImage& image, bool withHashes) {
     // textLine gives "path: verdict  summary"; the path is not repeated here.
-    std::string line = textLine(path, image.outcome).substr(path.size() + 2);
+    std::string line = textLine(path, image.outcome).substr(quotedName(path).size() + 2);
     if (withHashes) {
         const FileHashes hashes = hashesOf(image.bytes);
         line += "  crc32 " + hashes.crc32 + "  sha1 " + hashes.sha1;
@@ -106,6 +107,8 @@ std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& 
 }
 
 std::string shellQuoted(std::string_view text) {
+    // Control characters must not reach the terminal raw, not even inside quotes.
+    if (std::string quoted = quotedName(text); quoted != text) return quoted;
     const bool safe = !text.empty() && text.find_first_not_of(
                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                            "0123456789_./+-:,@%=") == std::string_view::npos;

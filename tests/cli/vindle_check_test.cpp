@@ -2,17 +2,22 @@
 // End-to-end tests of vindle-check: the built program runs on images from the test builder, and
 // its output is compared with the analysis the window runs on the same files.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +32,7 @@
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
+#include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
@@ -52,13 +58,15 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+void writeFile(const fs::path& path, Bytes bytes) {
     writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // Runs vindle-check in folder with the arguments; standard output goes to stdoutTo when given.
+// inChild runs in the child just before the program starts (to give it another standard output
+// or a limit).
 RunResult runCheck(const fs::path& folder, const std::vector<std::string>& arguments,
-                   const std::string& stdoutTo = {}) {
+                   const std::string& stdoutTo = {}, const std::function<void()>& inChild = {}) {
     const fs::path outPath = folder / ".stdout";
     const fs::path errPath = folder / ".stderr";
     const pid_t child = ::fork();
@@ -71,6 +79,7 @@ RunResult runCheck(const fs::path& folder, const std::vector<std::string>& argum
         ::dup2(in, STDIN_FILENO);
         ::dup2(outFd, STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
+        if (inChild) inChild();
         std::vector<char*> argv{const_cast<char*>(VINDLE_CHECK_BINARY)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -122,8 +131,9 @@ protected:
         fs::remove_all(folder_, error);
     }
 
-    RunResult run(const std::vector<std::string>& arguments, const std::string& stdoutTo = {}) {
-        return runCheck(folder_, arguments, stdoutTo);
+    RunResult run(const std::vector<std::string>& arguments, const std::string& stdoutTo = {},
+                  const std::function<void()>& inChild = {}) {
+        return runCheck(folder_, arguments, stdoutTo, inChild);
     }
 
     AnalysisResult analysed(const std::string& name) {
@@ -592,7 +602,7 @@ protected:
     }
 
     static Bytes bytesOf(const std::vector<std::uint8_t>& bytes) { return bytes; }
-    static FileHashes hashes(const std::vector<std::uint8_t>& bytes) { return hashesOf(bytes); }
+    static FileHashes hashes(Bytes bytes) { return hashesOf(bytes); }
 
     std::vector<std::uint8_t> a512_, a256_, b256_, a1m_, key_;
 };
@@ -614,7 +624,7 @@ TEST_F(VindleCheckForms, TheDefaultLineSaysWhatTheFileIsAndHowToGetThePlainImage
     const Bytes two[] = {a256_, b256_};
     struct Case {
         std::string name;
-        std::vector<std::uint8_t> bytes;
+        ImageBytes bytes;
         std::string line;
     };
     std::vector<std::uint8_t> headed(0x80000 + 11, 0x77);
@@ -662,7 +672,7 @@ TEST_F(VindleCheckForms, TheDefaultLineSaysWhatTheFileIsAndHowToGetThePlainImage
              "right one with --rom-key FILE"},
         {"near.rom",
          [&] {
-             std::vector<std::uint8_t> near = repeatImage(a256_, 2);
+             ImageBytes near = repeatImage(a256_, 2);
              near[0x50000] ^= 1;
              return near;
          }(),
@@ -750,7 +760,7 @@ TEST_F(VindleCheckForms, JsonOfASwitcherListsEverySlot) {
 
 TEST_F(VindleCheckForms, AcceptFormsCountsAGoodFormAsAccepted) {
     writeFile(folder_ / "swapped.rom", byteSwap(a512_));
-    std::vector<std::uint8_t> near = repeatImage(a512_, 2);
+    ImageBytes near = repeatImage(a512_, 2);
     near[0x90000] ^= 1;
     writeFile(folder_ / "near.rom", near);
     EXPECT_EQ(run({"-q", "swapped.rom"}).status, 1);
@@ -787,7 +797,7 @@ TEST_F(VindleCheckForms, NormaliseWritesThePlainImageAndReadsItBack) {
 
     const RunResult self = run({"--normalise", "--force", "-o", "swapped.rom", "swapped.rom"});
     EXPECT_EQ(self.err, "vindle-check: swapped.rom is the file being read; name another\n");
-    const std::vector<std::uint8_t> swapped = byteSwap(a512_);
+    const ImageBytes swapped = byteSwap(a512_);
     EXPECT_EQ(readFile(folder_ / "swapped.rom"), std::string(swapped.begin(), swapped.end()));
 
     const RunResult none = run({"--normalise", "-o", "none.rom", "unknown.rom"});
@@ -1039,6 +1049,304 @@ TEST_F(VindleCheckTest, StructureOptionsAndQuiet) {
         EXPECT_NE(refused.err.find("excludes"), std::string::npos) << refused.err;
         EXPECT_NE(refused.err.find("--structure"), std::string::npos) << refused.err;
         EXPECT_FALSE(fs::exists(folder_ / "x.bin"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that are written whole or not at all, readers that go away, hostile names
+
+// A write that fails (here: a file size limit, as `ulimit -f` sets it) leaves the old file as it
+// was and no temporary file beside it, for the report and for a module.
+TEST_F(VindleCheckTest, AWriteThatFailsLeavesTheOldFileWhole) {
+    const std::string old = "the old report, kept\r\n";
+    writeFile(folder_ / "report.txt", old);
+    writeFile(folder_ / "module.bin", old);
+    const auto limitFileSize = [] {
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const std::vector<std::string> names_before = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+
+    const RunResult report =
+        run({"--report", "-o", "report.txt", "--force", "ok.rom"}, {}, limitFileSize);
+    EXPECT_EQ(report.err,
+              "vindle-check: report.txt: Error saving report file: Can't write data to this file. "
+              "Maybe disk has read/write errors.\n");
+    EXPECT_EQ(report.status, 2);
+    EXPECT_EQ(readFile(folder_ / "report.txt"), old);
+
+    writeFile(folder_ / "big.rom", ImageBuilder().module({.length = 0x1000}).modules(42).build());
+    const RunResult module =
+        run({"--extract", "1", "-o", "module.bin", "--force", "big.rom"}, {}, limitFileSize);
+    EXPECT_EQ(module.err,
+              "vindle-check: module.bin: Error saving resident module file: Can't write data to "
+              "this file. Maybe disk has read/write errors.\n");
+    EXPECT_EQ(module.status, 2);
+    EXPECT_EQ(readFile(folder_ / "module.bin"), old);
+
+    // Without --force a failed write leaves nothing that would block the next try.
+    fs::remove(folder_ / "report.txt");
+    const RunResult fresh = run({"--report", "-o", "report.txt", "ok.rom"}, {}, limitFileSize);
+    EXPECT_EQ(fresh.status, 2);
+    EXPECT_FALSE(fs::exists(folder_ / "report.txt"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = names_before;
+    expected.push_back("big.rom");
+    expected.erase(std::find(expected.begin(), expected.end(), "report.txt"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(run({"--report", "-o", "report.txt", "ok.rom"}).status, 0);
+    EXPECT_EQ(readFile(folder_ / "report.txt"), composeReport(analysed("ok.rom")));
+}
+
+TEST_F(VindleCheckTest, ALinkAsOutputFileReplacesTheFileItPointsTo) {
+    fs::create_directories(folder_ / "reports");
+    writeFile(folder_ / "reports" / "kick.txt", "old");
+    fs::create_symlink("reports/kick.txt", folder_ / "latest.txt");
+    const RunResult kept = run({"--report", "-o", "latest.txt", "ok.rom"});
+    EXPECT_EQ(kept.err, "vindle-check: latest.txt exists; give --force to replace it\n");
+    const RunResult forced = run({"--report", "-o", "latest.txt", "--force", "ok.rom"});
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_TRUE(fs::is_symlink(folder_ / "latest.txt"));
+    EXPECT_EQ(readFile(folder_ / "reports" / "kick.txt"), composeReport(analysed("ok.rom")));
+}
+
+TEST_F(VindleCheckTest, TheImageIsNeverTheOutputFile) {
+    const std::string image = readFile(folder_ / "ok.rom");
+    fs::create_symlink("ok.rom", folder_ / "same.rom");
+    for (const char* output : {"ok.rom", "same.rom", "./ok.rom"}) {
+        SCOPED_TRACE(output);
+        const RunResult extract = run({"--extract", "1", "-o", output, "--force", "ok.rom"});
+        EXPECT_EQ(extract.err, std::string("vindle-check: ") + output +
+                                   " is the file being read; name another\n");
+        EXPECT_EQ(extract.status, 2);
+        const RunResult report = run({"--report", "-o", output, "--force", "ok.rom"});
+        EXPECT_EQ(report.status, 2);
+        EXPECT_EQ(readFile(folder_ / "ok.rom"), image);
+    }
+}
+
+// `vindle-check -r big/ | head -1`: the reader goes away while results are still coming. The run
+// ends with status 2 and says nothing, as cat says nothing.
+TEST_F(VindleCheckTest, AReaderThatGoesAwayEndsTheRunSilentlyWithStatus2) {
+    const fs::path roms = folder_ / "many";
+    fs::create_directories(roms);
+    for (int k = 0; k < 40; ++k)
+        fs::copy_file(folder_ / "ok.rom", roms / ("k" + std::to_string(k) + ".rom"));
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"-r", "many"},
+                                               {"-r", "--json", "many"},
+                                               {"-r", "--report", "-j", "1", "many"},
+                                               {"-r", "--report", "-j", "4", "many"}}) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        // The reader is gone before the first result.
+        int closed[2];
+        ASSERT_EQ(::pipe(closed), 0);
+        ::close(closed[0]);
+        const RunResult gone =
+            run(arguments, "/dev/null", [&] { ::dup2(closed[1], STDOUT_FILENO); });
+        ::close(closed[1]);
+        EXPECT_EQ(gone.err, "");
+        EXPECT_EQ(gone.status, 2);
+
+        // The reader takes a little and goes, while the program waits on the full pipe.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t reader = ::fork();
+        if (reader == 0) {
+            ::close(ends[1]);
+            char some[100];
+            const ssize_t got = ::read(ends[0], some, sizeof some);
+            ::_exit(got > 0 ? 0 : 1);
+        }
+        ::close(ends[0]);
+        const RunResult early =
+            run(arguments, "/dev/null", [&] { ::dup2(ends[1], STDOUT_FILENO); });
+        ::close(ends[1]);
+        int readerStatus = 0;
+        ::waitpid(reader, &readerStatus, 0);
+        EXPECT_EQ(early.err, "");
+        // Lines of 40 files may all fit in the pipe before the reader goes: then the run ends
+        // normally.
+        if (arguments[1] == "--report") {
+            EXPECT_EQ(early.status, 2);
+        }
+        EXPECT_TRUE(early.status == 0 || early.status == 2) << early.status;
+    }
+}
+
+// Names as a hostile folder may hold them: a line feed, an escape sequence that sets the terminal's
+// title, bytes that are not UTF-8.
+const std::string lineFeedName = "kick\n.rom";
+const std::string escapeName = "title\x1B]0;pwned\a.rom";
+const std::string latinName = "caf\xE9.rom";  // ISO-8859-1, not UTF-8
+
+TEST_F(VindleCheckTest, NamesWithControlCharactersAreQuotedOnTheLineAndInMessages) {
+    for (const std::string& name : {lineFeedName, escapeName, latinName})
+        fs::copy_file(folder_ / "ok.rom", folder_ / name);
+    const std::string summary =
+        ": OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident modules\n";
+
+    const RunResult lines = run({lineFeedName, escapeName, latinName, "ok.rom"});
+    EXPECT_EQ(lines.out, "'kick'$'\\n''.rom'" + summary + "'title'$'\\033'']0;pwned'$'\\a''.rom'" +
+                             summary + "'caf'$'\\351''.rom'" + summary + "ok.rom" + summary);
+    EXPECT_EQ(lines.status, 0);
+
+    // The same in a folder walk, and in every message that names a file.
+    fs::create_directories(folder_ / "walk");
+    fs::copy_file(folder_ / "ok.rom", folder_ / "walk" / lineFeedName);
+    EXPECT_EQ(run({"-r", "walk"}).out, "'walk/kick'$'\\n''.rom'" + summary);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"gone\n.rom"}, "vindle-check: 'gone'$'\\n''.rom': no such file or folder\n"},
+        {{"--report", "-o", lineFeedName, "ok.rom"},
+         "vindle-check: 'kick'$'\\n''.rom' exists; give --force to replace it\n"},
+        {{"--extract", "99", "-o", "x.bin", escapeName},
+         "vindle-check: 'title'$'\\033'']0;pwned'$'\\a''.rom': there is no resident module 99 "
+         "(give 1 to 43 or a module name)\n"},
+        {{"--report", "-o", "no-such-folder/\x1B[2J.txt", "ok.rom"},
+         "vindle-check: 'no-such-folder/'$'\\033''[2J.txt': Error saving report file: Can't open "
+         "this file for write. Maybe its used by other program.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 2);
+    }
+    // A refused file of another form: the line that says what it is, and the command it suggests,
+    // name the file quoted as well, on one line.
+    std::string swapped = readFile(folder_ / "ok.rom");
+    for (std::size_t k = 0; k + 1 < swapped.size(); k += 2)
+        std::swap(swapped[k], swapped[k + 1]);
+    writeFile(folder_ / "swapped\n.rom", swapped);
+    const RunResult form = run({"swapped\n.rom"});
+    EXPECT_EQ(std::count(form.out.begin(), form.out.end(), '\n'), 1) << form.out;
+    EXPECT_EQ(form.out.rfind("'swapped'$'\\n''.rom': refused  ", 0), 0u) << form.out;
+    EXPECT_NE(form.out.find(" 'swapped'$'\\n''.rom'\n"), std::string::npos) << form.out;
+    fs::copy_file(folder_ / "unknown.rom", folder_ / "unknown\n.rom");
+    EXPECT_EQ(run({"--report", "unknown\n.rom"}).err,
+              "vindle-check: 'unknown'$'\\n''.rom': refused  Unknown Kickstart version (bytes "
+              "12-19). Only original Kickstarts are supported.\n");
+}
+
+TEST_F(VindleCheckTest, JsonCarriesTheExactBytesOfAPathThatIsNotUtf8) {
+    // Two names that differ only in bytes that are not UTF-8 read the same in "path".
+    for (const std::string& name : {std::string("x\xFF.rom"), std::string("x\xFE.rom"),
+                                    std::string("caf\xC3\xA9.rom"), lineFeedName})
+        fs::copy_file(folder_ / "unknown.rom", folder_ / name);
+    const RunResult result =
+        run({"--json", "x\xFF.rom", "x\xFE.rom", "caf\xC3\xA9.rom", lineFeedName, "ok.rom"});
+    EXPECT_EQ(result.err, "");
+    const std::vector<nlohmann::ordered_json> lines = jsonLines(result.out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0]["path"], "x\uFFFD.rom");
+    EXPECT_EQ(lines[0].value("pathBytes", ""), "78ff2e726f6d");
+    EXPECT_EQ(lines[1]["path"], "x\uFFFD.rom");
+    EXPECT_EQ(lines[1].value("pathBytes", ""), "78fe2e726f6d");
+    EXPECT_EQ(keysOf(lines[0]), (std::vector<std::string>{"path", "pathBytes", "accepted",
+                                                          "failureText", "crc32", "md5", "sha1"}));
+    EXPECT_EQ(lines[2]["path"], "caf\u00E9.rom");
+    EXPECT_EQ(lines[3]["path"], lineFeedName);
+    for (std::size_t k = 2; k < 5; ++k)
+        EXPECT_FALSE(lines[k].contains("pathBytes")) << k;
+}
+
+// 1.2 (33.180) with a virus checker's patch: the ID string of its 19th module is a console escape
+// sequence with a bell and a line break, which the ROM text check lets through for this variant.
+std::vector<std::uint8_t> patchedImage() {
+    ImageBuilder b(0x40000);
+    b.key(testing::catalogueKeys[4]).mark({0xA1, 0xE5, 0xD6, 0xDA}).storedChecksum(0x56F2E2A6);
+    b.base(0xFC0000).modules(18);
+    const std::size_t at = b.cursor();
+    const std::size_t idAt = 0x30000;
+    b.module().be32(at + 18, b.addressOf(idAt));
+    b.text(idAt,
+           "\x9B"
+           "0;33m\aguard 1.2\r\n\x9B"
+           "0m");
+    b.modules(4);
+    return b.build();
+}
+
+// Runs with standard output on a terminal (a pseudo-terminal that passes the bytes through as
+// they are) and gives back what the terminal received.
+RunResult runOnTerminal(const fs::path& folder, const std::vector<std::string>& arguments) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    ::grantpt(master);
+    ::unlockpt(master);
+    const std::string slavePath = ::ptsname(master);
+    const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    std::string received;
+    std::thread reading([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(n));
+    });
+    RunResult result =
+        runCheck(folder, arguments, "/dev/null", [&] { ::dup2(slave, STDOUT_FILENO); });
+    ::close(slave);  // the last writer gone, the reader sees the end
+    reading.join();
+    ::close(master);
+    result.out = received;
+    return result;
+}
+
+TEST_F(VindleCheckTest, AReportOnATerminalShowsItsControlBytesEscaped) {
+    writeFile(folder_ / "patched.rom", patchedImage());
+    const AnalysisResult expected = analysed("patched.rom");
+    const std::string report = composeReport(expected);
+    ASSERT_NE(report.find("\x9B"
+                          "0;33m\aguard 1.2\r\n\x9B"
+                          "0m\r\n"),
+              std::string::npos);
+
+    // To a file or a pipe: the report's exact bytes.
+    EXPECT_EQ(run({"--report", "patched.rom"}).out, report);
+
+    // To a terminal: the report's own CR LF, and everything inside its lines escaped.
+    const RunResult shown = runOnTerminal(folder_, {"--report", "patched.rom"});
+    EXPECT_EQ(shown.status, 0);
+    std::string escaped = report;
+    const std::string raw =
+        "\x9B"
+        "0;33m\aguard 1.2\r\n\x9B"
+        "0m";
+    escaped.replace(escaped.find(raw), raw.size(), "\\2330;33m\\aguard 1.2\\r\\n\\2330m");
+    EXPECT_EQ(shown.out, escaped);
+    EXPECT_EQ(shown.out.find('\x1B'), std::string::npos);
+}
+
+TEST_F(VindleCheckTest, APathTooLongToExistIsAMissingPath) {
+    // One name longer than a file system allows, and a path of short names longer than the system
+    // takes in all.
+    std::string deep;
+    while (deep.size() <= 4096)
+        deep += "d/";
+    for (const std::string& path : {std::string(300, 'k') + ".rom", deep + "kick.rom"}) {
+        const RunResult result = run({"ok.rom", path});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "vindle-check: " + path + ": no such file or folder: the name is too long\n");
+        EXPECT_EQ(result.status, 2);
     }
 }
 

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// vindle-rom eprom: one file for a 16-bit EPROM, one Kickstart or a switcher of several.
+#include <CLI/CLI.hpp>
+#include <bit>
+#include <memory>
+
+#include "cli/rom/commands.h"
+#include "forms/combined.h"
+
+namespace vindle::rom {
+
+namespace {
+
+struct EpromOptions {
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string chip;
+    bool swap = false;
+    bool force = false;
+};
+
+// The recognition looks for switchers of 2, 4 or 8 slots.
+constexpr std::size_t maxImages = 8;
+
+int runEprom(const EpromOptions& options, Session& session) {
+    const std::optional<EpromChip> chip = findEpromChip(options.chip);
+    if (!chip) {
+        return session.fail(exitError, "no chip " + options.chip + ": the chips are " + chipList());
+    }
+    const std::size_t count = options.inputs.size();
+    if (count > maxImages || !std::has_single_bit(count)) {
+        return session.fail(exitRefused,
+                            std::to_string(count) +
+                                " images cannot share a chip: its slots are equal, 1, 2, 4 or 8 of "
+                                "them; give an image twice to fill a slot. Nothing written.");
+    }
+    std::vector<InputImage> images;
+    for (const std::string& path : options.inputs) {
+        std::optional<InputImage> image = session.readPlainImage(path);
+        if (!image) return session.status();
+        images.push_back(std::move(*image));
+    }
+    const std::size_t slot = chip->size / count;
+    const std::string chipText = "a " + std::string(chip->name) + " (" + sizeText(chip->size) + ")";
+    for (const InputImage& image : images) {
+        const std::string sized = image.path + " (" + sizeText(image.bytes.size()) + ")";
+        if (image.bytes.size() > chip->size) {
+            return session.fail(exitRefused,
+                                sized + " does not fit " + chipText + ". Nothing written.");
+        }
+        if (image.bytes.size() > slot) {
+            return session.fail(exitRefused,
+                                sized + " does not fit its slot: " + std::to_string(count) +
+                                    " images on " + chipText + " get " + sizeText(slot) +
+                                    " each. Nothing written.");
+        }
+        // A switcher is read back slot by slot, and a slot counts only with a right ROM sum.
+        if (count > 1 && !image.good() && !isSignedImage(image.bytes)) {
+            return session.fail(exitRefused,
+                                image.path +
+                                    ": its ROM checksum is wrong, so its slot in a switcher could "
+                                    "not be told from chance; set it with vindle-rom fix-checksum "
+                                    "first. Nothing written.");
+        }
+    }
+
+    std::vector<Bytes> spans;
+    std::vector<SlotIntent> slots;
+    for (std::size_t k = 0; k < count; ++k) {
+        spans.emplace_back(images[k].bytes);
+        slots.push_back({images[k].path, Bytes(images[k].bytes), k * slot, slot});
+    }
+    Outcome<ImageBytes> file = makeEpromFile(spans, *chip, options.swap);
+    if (!file.succeeded()) {
+        return session.fail(exitRefused, file.failureText() + ". Nothing written.");
+    }
+
+    std::string conclusion = options.output + ": written and read back: " + chipText + " file, ";
+    if (count == 1) {
+        const std::size_t times = chip->size / images[0].bytes.size();
+        conclusion += times == 1 ? images[0].path + " as it is"
+                                 : images[0].path + " written " + std::to_string(times) + " times";
+    } else {
+        conclusion += "a switcher of " + std::to_string(count) + " images in slots of " +
+                      sizeText(slot) + ":";
+        for (std::size_t k = 0; k < count; ++k)
+            conclusion += " " + std::to_string(k + 1) + " " + images[k].path;
+    }
+    if (options.swap) conclusion += ", byte-swapped";
+
+    const bool plainFile = count == 1 && images[0].bytes.size() == chip->size && !options.swap;
+    const std::string label = options.output;
+    const bool swapped = options.swap;
+    return session.writeProven(
+        {{options.output, std::move(file).value()}}, options.force,
+        [&](std::span<const Bytes> files) {
+            return plainFile ? provePlain(label, files[0], slots[0].image)
+                             : proveSlots(label, files[0], swapped, slots);
+        },
+        conclusion);
+}
+
+}  // namespace
+
+std::string chipList() {
+    std::string text;
+    for (const EpromChip& chip : epromChips) {
+        if (!text.empty()) text += ", ";
+        text += std::string(chip.name) + " (" + sizeText(chip.size) + ")";
+    }
+    return text;
+}
+
+Command addEpromCommand(CLI::App& program) {
+    auto options = std::make_shared<EpromOptions>();
+    CLI::App* app = program.add_subcommand(
+        "eprom",
+        "Write one file for a 16-bit EPROM: each image repeated to fill its slot, the images "
+        "filling the chip in order (a switcher)");
+    app->add_option("IN", options->inputs, "The plain images, 1, 2, 4 or 8 of them, in slot order")
+        ->required();
+    app->add_option("-o,--output", options->output, "The EPROM file to write")
+        ->required()
+        ->type_name("OUT");
+    app->add_option("--chip", options->chip, "The EPROM: " + chipList())
+        ->required()
+        ->type_name("NAME");
+    app->add_flag("--swap", options->swap,
+                  "Write the file byte-swapped, for programmers that want the bytes of every "
+                  "16-bit word exchanged");
+    app->add_flag("--force", options->force, "Let -o replace a file that exists");
+    return {app, [options](Session& session) { return runEprom(*options, session); }};
+}
+
+}  // namespace vindle::rom

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// vindle-rom fix-checksum: a patched image made self-consistent again.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+
+#include "cli/rom/commands.h"
+#include "cli/text_line.h"
+#include "forms/checksum_fix.h"
+
+namespace vindle::rom {
+
+namespace {
+
+struct FixOptions {
+    std::string input;
+    std::string output;
+    bool force = false;
+};
+
+std::string hex8(std::uint32_t value) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+int runFix(const FixOptions& options, Session& session) {
+    session.noteInput(options.input);
+    const std::optional<ImageBytes> file = session.readFile(options.input, maxFormFileSize);
+    if (!file) return session.status();
+    const AnalysisOutcome before = analyseImageBytes(*file);
+    Outcome<ImageBytes> fixed = fixRomChecksum(*file);
+    if (!fixed.succeeded()) {
+        return session.fail(exitRefused, cli::textLine(options.input, before) + " (" +
+                                             fixed.failureText() + "). Nothing written.");
+    }
+    const AnalysisOutcome after = analyseImageBytes(fixed.value());
+    if (!after.succeeded() && !isSignedImage(fixed.value())) {
+        const RecognisedForm form = recogniseForm(*file, {});
+        if (form.status != FormStatus::NotRecognised) {
+            return session.fail(exitRefused, options.input + " is " + describeForm(form) +
+                                                 ", not a plain image: write its plain image "
+                                                 "first with vindle-rom plain. Nothing written.");
+        }
+    }
+
+    const std::size_t wordAt = file->size() - storedChecksumFromEnd;
+    const std::uint32_t oldWord = be32(*file, wordAt);
+    const std::uint32_t newWord = be32(fixed.value(), wordAt);
+    std::string conclusion = options.output + ": written and read back: " + options.input;
+    conclusion += oldWord == newWord
+                      ? ", whose ROM checksum was already right, as it is"
+                      : " with its stored checksum " + hex8(oldWord) + " set to " + hex8(newWord);
+    const ImageBytes intended = fixed.value();
+    const std::string label = options.output;
+    const int status = session.writeProven(
+        {{options.output, std::move(fixed).value()}}, options.force,
+        [&](std::span<const Bytes> files) { return provePlain(label, files[0], intended); },
+        conclusion);
+    if (status != exitError && !after.succeeded()) {
+        std::string text = options.output +
+                           ": its ROM checksum is right now, but the stored checksum " +
+                           hex8(newWord) + " is no longer a known variant of ";
+        text += before.succeeded()
+                    ? "its release, " + std::string(before.value().effectiveEntry.versionLabel)
+                    : "its release";
+        text += ", so the analysis refuses it, as it will in the window and in vindle-check";
+        session.print(text);
+    }
+    return status;
+}
+
+}  // namespace
+
+Command addFixChecksumCommand(CLI::App& program) {
+    auto options = std::make_shared<FixOptions>();
+    CLI::App* app = program.add_subcommand(
+        "fix-checksum",
+        "Write the image with its stored ROM checksum word set so that the ROM checksum is right "
+        "again, for a patched image; the input is never changed");
+    app->add_option("IN", options->input, "The plain image")->required();
+    app->add_option("-o,--output", options->output, "The image to write")
+        ->required()
+        ->type_name("OUT");
+    app->add_flag("--force", options->force, "Let -o replace a file that exists");
+    return {app, [options](Session& session) { return runFix(*options, session); }};
+}
+
+}  // namespace vindle::rom

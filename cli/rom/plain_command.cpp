@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// vindle-rom plain: the plain image of a file of any form, as emulators load it.
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <memory>
+
+#include "cli/rom/commands.h"
+#include "cli/text_line.h"
+#include "forms/encrypted.h"
+
+namespace vindle::rom {
+
+namespace {
+
+struct PlainOptions {
+    std::string input;
+    std::string output;
+    std::size_t slot = 0;  // 1-based; 0: not given
+    std::string romKey;
+    bool force = false;
+};
+
+// The key of an encrypted file: the one named, else rom.key in the image's own folder when there
+// is one. Its bytes are only handed to the decoder, never shown.
+std::optional<ImageBytes> readKey(const PlainOptions& options, Session& session,
+                                  std::string& keyPath, bool& failed) {
+    keyPath = options.romKey;
+    if (keyPath.empty()) {
+        keyPath = (std::filesystem::path(options.input).parent_path() / "rom.key").string();
+        std::error_code error;
+        if (!std::filesystem::exists(keyPath, error)) return std::nullopt;
+    }
+    session.noteInput(keyPath);
+    std::optional<ImageBytes> key = session.readFile(keyPath, maxFormFileSize);
+    failed = !key;
+    return key;
+}
+
+int runPlain(const PlainOptions& options, Session& session) {
+    session.noteInput(options.input);
+    const std::optional<ImageBytes> file = session.readFile(options.input, maxFormFileSize);
+    if (!file) return session.status();
+
+    const AnalysisOutcome asGiven = analyseImageBytes(*file);
+    ImageBytes plain;
+    std::string what;
+    if (asGiven.succeeded()) {
+        if (options.slot > 1) {
+            return session.fail(exitError, options.input + " is a plain image: there is no slot " +
+                                               std::to_string(options.slot));
+        }
+        plain = *file;
+        what = "already a plain image, written as it is";
+    } else {
+        std::string keyPath;
+        bool keyFailed = false;
+        const std::optional<ImageBytes> key = hasEncryptedHeader(*file)
+                                                  ? readKey(options, session, keyPath, keyFailed)
+                                                  : std::nullopt;
+        if (keyFailed) return session.status();
+        FormContext context;
+        if (key) context.key = Bytes(*key);
+        const RecognisedForm form = recogniseForm(*file, context);
+        switch (form.status) {
+            case FormStatus::NotRecognised:
+                if (!isSignedImage(*file)) {
+                    return session.fail(exitRefused, cli::textLine(options.input, asGiven) +
+                                                         " (no form of a Kickstart image found "
+                                                         "in it; nothing written)");
+                }
+                plain = *file;
+                what = "already a plain image, written as it is";
+                break;
+            case FormStatus::NeedsKey:
+                return session.fail(exitRefused, options.input + " is " + describeForm(form));
+            case FormStatus::KeyDoesNotFit:
+                return session.fail(exitRefused, options.input +
+                                                     " is an encrypted Kickstart image, and the "
+                                                     "key " +
+                                                     keyPath + " does not fit it");
+            case FormStatus::HalfOnly:
+                return session.fail(exitRefused,
+                                    options.input + " is " + describeForm(form) +
+                                        ": join the pair with vindle-rom merge HI LO -o OUT");
+            case FormStatus::Recognised: {
+                const std::size_t count = form.images.size();
+                if ((count > 1 && options.slot == 0) || options.slot > count) {
+                    return session.fail(exitError, options.input + " is " + describeForm(form) +
+                                                       ": choose one with --slot 1 to --slot " +
+                                                       std::to_string(count));
+                }
+                const std::size_t index = options.slot == 0 ? 0 : options.slot - 1;
+                plain = form.images[index].bytes;
+                what = describeForm(form);
+                if (count > 1) what += ", slot " + std::to_string(index + 1);
+                break;
+            }
+        }
+    }
+
+    const std::string conclusion = options.output + ": written and read back: the plain image of " +
+                                   options.input + " (" + what + ")";
+    const ImageBytes intended = plain;
+    const std::string label = options.output;
+    return session.writeProven(
+        {{options.output, std::move(plain)}}, options.force,
+        [&](std::span<const Bytes> files) { return provePlain(label, files[0], intended); },
+        conclusion);
+}
+
+}  // namespace
+
+Command addPlainCommand(CLI::App& program) {
+    auto options = std::make_shared<PlainOptions>();
+    CLI::App* app = program.add_subcommand(
+        "plain",
+        "Write the plain image of a file of any form Vindle recognises (encrypted, byte-swapped, "
+        "repeated, combined, halves exchanged), as emulators load it");
+    app->add_option("IN", options->input, "The file to decode")->required();
+    app->add_option("-o,--output", options->output, "The plain image to write")
+        ->required()
+        ->type_name("OUT");
+    app->add_option("--slot", options->slot,
+                    "For a file of several images (a switcher EPROM): the one to write, 1 for the "
+                    "first")
+        ->type_name("N")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{8}));
+    app->add_option("--rom-key", options->romKey,
+                    "The key of an encrypted image (default: rom.key in the image's folder)")
+        ->type_name("FILE");
+    app->add_flag("--force", options->force, "Let -o replace a file that exists");
+    return {app, [options](Session& session) { return runPlain(*options, session); }};
+}
+
+}  // namespace vindle::rom

@@ -1,0 +1,489 @@
+// SPDX-License-Identifier: MIT
+#include "cli/rom/rom_core.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "base/output_file.h"
+#include "cli/text_line.h"
+#include "forms/split.h"
+
+namespace vindle::rom {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view writeCaption = "vindle-rom";
+
+bool sameBytes(Bytes a, Bytes b) {
+    return std::ranges::equal(a, b);
+}
+
+bool good(const AnalysisOutcome& outcome) {
+    return outcome.succeeded() && outcome.value().verdict != ChecksumVerdict::Bad;
+}
+
+// The failure texts of the shared writer are window texts; on one line they read like the rest.
+std::string oneLine(std::string text) {
+    std::ranges::replace(text, '\n', ' ');
+    return text;
+}
+
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
+
+std::string imageLabel(std::string_view label, const RecognisedForm& form, const PlainImage& image,
+                       std::size_t index) {
+    std::string text(label);
+    if (form.has(FormStep::Combined)) {
+        text += ", slot " + std::to_string(index + 1) + " at " + offsetText(image.offset);
+    } else {
+        text += ", plain image";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string sizeText(std::size_t size) {
+    if (size >= 0x100000 && size % 0x100000 == 0) return std::to_string(size / 0x100000) + " MB";
+    return std::to_string(size / 1024) + " KB";
+}
+
+std::string offsetText(std::size_t offset) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%06zX", offset);
+    return text;
+}
+
+bool InputImage::good() const {
+    return rom::good(outcome);
+}
+
+std::string describeForm(const RecognisedForm& form) {
+    std::vector<std::string> parts;
+    switch (form.status) {
+        case FormStatus::NotRecognised:
+            return "no Kickstart form";
+        case FormStatus::NeedsKey:
+            return "an encrypted Kickstart image: it needs its key (rom.key beside it, or "
+                   "--rom-key FILE)";
+        case FormStatus::KeyDoesNotFit:
+            return "an encrypted Kickstart image: the key given does not fit it";
+        case FormStatus::HalfOnly: {
+            std::string text = "the " + std::string(halfName(*form.half)) + " half of a " +
+                               sizeText(form.wholeSize) + " image";
+            if (!form.halfRelease.empty()) text += " of " + std::string(form.halfRelease);
+            return text + " for a 32-bit machine: its partner is needed";
+        }
+        case FormStatus::Recognised:
+            break;
+    }
+    if (form.has(FormStep::Encrypted)) parts.emplace_back("encrypted");
+    if (form.has(FormStep::ByteSwapped)) parts.emplace_back("byte-swapped");
+    if (form.has(FormStep::Repeated)) {
+        parts.push_back("one image written " + std::to_string(form.repeatCount) + " times");
+    }
+    if (form.has(FormStep::Combined)) {
+        const std::size_t count = form.slotOffsets.size();
+        const std::size_t slot = count > 1 ? form.slotOffsets[1] - form.slotOffsets[0] : 0;
+        parts.push_back(std::to_string(count) + " images in slots of " + sizeText(slot));
+    }
+    if (form.has(FormStep::HalvesExchanged)) parts.emplace_back("a 1 MB image, halves exchanged");
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += ", ";
+        text += part;
+    }
+    return text;
+}
+
+std::vector<std::string> formLines(std::string_view label, const RecognisedForm& form) {
+    std::vector<std::string> lines;
+    if (form.status == FormStatus::NotRecognised) return lines;
+    lines.push_back(std::string(label) + ": " + describeForm(form));
+    for (std::size_t k = 0; k < form.images.size(); ++k) {
+        const PlainImage& image = form.images[k];
+        lines.push_back(cli::textLine(imageLabel(label, form, image, k), image.outcome));
+    }
+    return lines;
+}
+
+Proof provePlain(std::string_view label, Bytes file, Bytes intended) {
+    Proof proof;
+    const AnalysisOutcome outcome = analyseImageBytes(ImageBytes(file.begin(), file.end()));
+    proof.lines.push_back(cli::textLine(label, outcome));
+    if (!sameBytes(file, intended)) {
+        proof.why = std::string(label) + " does not read back as the image intended";
+        return proof;
+    }
+    if (outcome.succeeded()) {
+        proof.proven = true;
+        proof.allGood = good(outcome);
+        return proof;
+    }
+    const RecognisedForm form = recogniseForm(file, {});
+    if (form.status != FormStatus::NotRecognised) {
+        const std::vector<std::string> lines = formLines(label, form);
+        proof.lines.insert(proof.lines.end(), lines.begin(), lines.end());
+        proof.why = std::string(label) + " would be taken for " + describeForm(form) +
+                    ", not for a plain image";
+        return proof;
+    }
+    if (!isSignedImage(file)) {
+        proof.why = std::string(label) +
+                    " would be no Kickstart: the analysis refuses it, and it shows no header "
+                    "signature with a right ROM checksum";
+        return proof;
+    }
+    proof.proven = true;
+    return proof;
+}
+
+Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
+                 std::span<const SlotIntent> slots) {
+    Proof proof;
+    const AnalysisOutcome asGiven = analyseImageBytes(ImageBytes(file.begin(), file.end()));
+    proof.lines.push_back(cli::textLine(label, asGiven));
+    const RecognisedForm form = recogniseForm(file, {});
+    const std::vector<std::string> lines = formLines(label, form);
+    proof.lines.insert(proof.lines.end(), lines.begin(), lines.end());
+    if (form.status != FormStatus::Recognised) {
+        proof.why = std::string(label) + " would be read as " + describeForm(form);
+        return proof;
+    }
+    const bool otherForm = form.has(FormStep::Encrypted) || form.has(FormStep::HalvesExchanged) ||
+                           form.has(FormStep::SplitHalf);
+    if (otherForm || form.has(FormStep::ByteSwapped) != byteSwapped) {
+        proof.why = std::string(label) + " would be read as " + describeForm(form) +
+                    (byteSwapped ? ", not as a byte-swapped EPROM file" : ", not as an EPROM file");
+        return proof;
+    }
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const SlotIntent& slot = slots[k];
+        // The image the recognition found whose copies cover this slot, copy for copy.
+        const auto covers = [&](const PlainImage& image) {
+            const std::size_t size = image.bytes.size();
+            return size == slot.image.size() && image.offset <= slot.offset &&
+                   (slot.offset - image.offset) % size == 0 &&
+                   slot.offset + slot.slotSize <= image.offset + size * image.repeatCount &&
+                   sameBytes(image.bytes, slot.image);
+        };
+        if (std::ranges::none_of(form.images, covers)) {
+            proof.why = std::string(label) + " would not give back " + slot.source + " in slot " +
+                        std::to_string(k + 1) + " at " + offsetText(slot.offset);
+            return proof;
+        }
+    }
+    proof.proven = true;
+    proof.allGood = form.allImagesGood();
+    return proof;
+}
+
+Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, Bytes lo,
+                Bytes intended) {
+    Proof proof;
+    const std::string_view labels[2] = {hiLabel, loLabel};
+    const Bytes halves[2] = {hi, lo};
+    const SplitHalf which[2] = {SplitHalf::Hi, SplitHalf::Lo};
+    for (int k = 0; k < 2; ++k) {
+        proof.lines.push_back(cli::textLine(
+            labels[k], analyseImageBytes(ImageBytes(halves[k].begin(), halves[k].end()))));
+        const RecognisedForm form = recogniseForm(halves[k], {});
+        const std::vector<std::string> lines = formLines(labels[k], form);
+        proof.lines.insert(proof.lines.end(), lines.begin(), lines.end());
+        const bool named = form.status == FormStatus::HalfOnly && form.half == which[k] &&
+                           form.wholeSize == intended.size();
+        if (!named && proof.why.empty()) {
+            proof.why = std::string(labels[k]) + " would not be recognised as the " +
+                        std::string(halfName(which[k])) + " half of a " +
+                        sizeText(intended.size()) + " image";
+        }
+    }
+    const std::optional<ImageBytes> merged = mergeHiLo(hi, lo);
+    const std::string pairLabel = std::string(hiLabel) + " + " + std::string(loLabel);
+    if (!merged) {
+        if (proof.why.empty()) proof.why = pairLabel + " would not merge: different lengths";
+        return proof;
+    }
+    const AnalysisOutcome outcome = analyseImageBytes(*merged);
+    proof.lines.push_back(cli::textLine(pairLabel, outcome));
+    if (!proof.why.empty()) return proof;
+    if (!sameBytes(*merged, intended)) {
+        proof.why = pairLabel + " would not merge to the image intended";
+        return proof;
+    }
+    if (!outcome.succeeded() && !isSignedImage(*merged)) {
+        proof.why = pairLabel + " would merge to no Kickstart";
+        return proof;
+    }
+    proof.proven = true;
+    proof.allGood = good(outcome);
+    return proof;
+}
+
+void Session::print(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+int Session::fail(int status, std::string_view text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(programName.size()), programName.data(),
+                 static_cast<int>(text.size()), text.data());
+    status_ = std::max(status_, status);
+    return status;
+}
+
+std::optional<ImageBytes> Session::readFile(const std::string& path, std::uint64_t maxSize) {
+    // Not blocking: a named pipe opens at once and is then refused as no regular file, instead of
+    // waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        fail(exitError, path + ": cannot be opened for reading (" + errnoText(errno) + ")");
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<ImageBytes> bytes;
+    if (::fstat(fd, &info) != 0) {
+        fail(exitError, path + ": cannot be read (" + errnoText(errno) + ")");
+    } else if (!S_ISREG(info.st_mode)) {
+        fail(exitError, path + ": not a regular file");
+    } else if (static_cast<std::uint64_t>(info.st_size) > maxSize) {
+        fail(exitError, path + ": too large (" + std::to_string(info.st_size) + " bytes; at most " +
+                            std::to_string(maxSize) + ")");
+    } else {
+        ImageBytes data(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        if (done == data.size()) {
+            bytes = std::move(data);
+        } else {
+            fail(exitError, path + ": cannot be read to its end");
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<InputImage> Session::readPlainImage(const std::string& path) {
+    noteInput(path);
+    std::optional<ImageBytes> bytes = readFile(path, maxFormFileSize);
+    if (!bytes) return std::nullopt;
+    AnalysisOutcome outcome = analyseImageBytes(*bytes);
+    if (outcome.succeeded() || isSignedImage(*bytes)) {
+        return InputImage{path, std::move(*bytes), std::move(outcome)};
+    }
+    const RecognisedForm form = recogniseForm(*bytes, {});
+    if (form.status == FormStatus::HalfOnly) {
+        fail(exitRefused, path + " is " + describeForm(form) +
+                              ": join the pair first with vindle-rom merge HI LO -o FILE");
+    } else if (form.status != FormStatus::NotRecognised) {
+        fail(exitRefused, path + " is " + describeForm(form) +
+                              ", not a plain image: write its plain image first with vindle-rom "
+                              "plain " +
+                              path + " -o FILE");
+    } else {
+        fail(exitRefused, cli::textLine(path, outcome) + " (not a Kickstart image)");
+    }
+    return std::nullopt;
+}
+
+void Session::noteInput(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        inputs_.push_back(
+            {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+    }
+}
+
+namespace {
+
+// Where an output goes: the file the named path leads to (through links, as the shared writer
+// follows them), whether it exists, and its mode.
+struct Target {
+    std::string named;
+    std::string path;
+    bool existed = false;
+    mode_t mode = 0;
+    std::string temporary;
+};
+
+// Moves from over to, as one rename. exchange: to exists and its file ends up at from, so that
+// the commit can be undone; otherwise to must not exist.
+bool commitRename(const std::string& from, const std::string& to, bool exchange) {
+    const unsigned flags = exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without these renames: a plain rename, or a link that fails on an existing
+    // name.
+    if (exchange) return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+void removeTemporaries(const std::vector<Target>& targets) {
+    for (const Target& target : targets) {
+        if (!target.temporary.empty()) ::unlink(target.temporary.c_str());
+    }
+}
+
+}  // namespace
+
+int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prover& prove,
+                         std::string_view conclusion) {
+    std::vector<Target> targets;
+    for (const OutputFile& output : outputs) {
+        Target target;
+        target.named = output.path;
+        target.path = output.path;
+        struct stat info {};
+        if (::lstat(output.path.c_str(), &info) == 0) {
+            if (S_ISLNK(info.st_mode)) {
+                std::error_code error;
+                const fs::path resolved = fs::canonical(output.path, error);
+                if (error) return fail(exitError, output.path + ": a link to nothing");
+                target.path = resolved.string();
+                if (::stat(target.path.c_str(), &info) != 0) {
+                    return fail(exitError, output.path + ": " + errnoText(errno));
+                }
+            }
+            if (!S_ISREG(info.st_mode)) {
+                return fail(exitError, output.path +
+                                           ": not a regular file (the file written must be read "
+                                           "back to be proven)");
+            }
+            const Identity id{static_cast<std::uint64_t>(info.st_dev),
+                              static_cast<std::uint64_t>(info.st_ino)};
+            for (const Identity& input : inputs_) {
+                if (input.device == id.device && input.inode == id.inode) {
+                    return fail(exitError, output.path +
+                                               " is an input: an input is never "
+                                               "written over");
+                }
+            }
+            if (!force) {
+                return fail(exitError, output.path + " exists; give --force to replace it");
+            }
+            target.existed = true;
+            target.mode = info.st_mode & 07777;
+        } else if (errno != ENOENT) {
+            return fail(exitError, output.path + ": " + errnoText(errno));
+        }
+        for (const Target& other : targets) {
+            std::error_code error;
+            if (other.path == target.path || fs::equivalent(other.path, target.path, error)) {
+                return fail(exitError, output.path + " is named twice");
+            }
+        }
+        targets.push_back(std::move(target));
+    }
+
+    std::vector<Bytes> memory;
+    for (const OutputFile& output : outputs)
+        memory.emplace_back(output.bytes);
+    const Proof planned = prove(memory);
+    if (!planned.proven) {
+        const int status = fail(exitRefused, "nothing written: " + planned.why + ". Read as:");
+        for (const std::string& line : planned.lines)
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        return status;
+    }
+
+    // Each file whole beside its target, under a name no other file has.
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        Target& target = targets[k];
+        const fs::path where(target.path);
+        for (unsigned attempt = 0; target.temporary.empty() && attempt < 100; ++attempt) {
+            const fs::path candidate =
+                where.parent_path() / ("." + where.filename().string() + ".vindle-rom-" +
+                                       std::to_string(::getpid()) + "-" + std::to_string(attempt));
+            struct stat info {};
+            if (::lstat(candidate.c_str(), &info) == 0) continue;
+            const std::string_view part(reinterpret_cast<const char*>(outputs[k].bytes.data()),
+                                        outputs[k].bytes.size());
+            const std::string_view parts[1] = {part};
+            const std::optional<WriteFailure> failure =
+                writeFileParts(candidate.string(), parts, writeCaption, WriteMode::KeepExisting);
+            if (failure) {
+                removeTemporaries(targets);
+                return fail(exitError,
+                            target.named + ": " + oneLine(failure->text) + " Nothing was changed.");
+            }
+            target.temporary = candidate.string();
+        }
+        if (target.temporary.empty()) {
+            removeTemporaries(targets);
+            return fail(exitError, target.named + ": no free name for the new file beside it");
+        }
+        if (target.existed) ::chmod(target.temporary.c_str(), target.mode);
+    }
+
+    // The proof proper: the files as the disk gives them back.
+    std::vector<ImageBytes> readBack;
+    for (const Target& target : targets) {
+        std::optional<ImageBytes> bytes = readFile(target.temporary, maxFormFileSize);
+        if (!bytes) {
+            removeTemporaries(targets);
+            return fail(exitError, target.named +
+                                       ": what was written cannot be read back. "
+                                       "Nothing was changed.");
+        }
+        readBack.push_back(std::move(*bytes));
+    }
+    const std::vector<Bytes> written(readBack.begin(), readBack.end());
+    const Proof proof = prove(written);
+    if (!proof.proven) {
+        removeTemporaries(targets);
+        return fail(exitError, "the files written do not read back as intended (" + proof.why +
+                                   "). Nothing was changed.");
+    }
+
+    // All targets or none.
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        Target& target = targets[k];
+        if (commitRename(target.temporary, target.path, target.existed)) continue;
+        const int error = errno;
+        for (std::size_t j = k; j-- > 0;) {
+            Target& done = targets[j];
+            if (done.existed) {
+                commitRename(done.temporary, done.path, true);
+            } else {
+                ::unlink(done.path.c_str());
+                done.temporary.clear();
+            }
+        }
+        removeTemporaries(targets);
+        const std::string reason =
+            error == EEXIST ? std::string("a file of that name appeared") : errnoText(error);
+        return fail(exitError, target.named + " cannot be put in place (" + reason +
+                                   "). Nothing was changed.");
+    }
+    // The temporaries of replaced targets now hold the old files.
+    for (const Target& target : targets) {
+        if (target.existed) ::unlink(target.temporary.c_str());
+    }
+
+    for (const std::string& line : proof.lines)
+        print(line);
+    print(conclusion);
+    if (!proof.allGood) status_ = std::max(status_, exitRefused);
+    return status_;
+}
+
+}  // namespace vindle::rom

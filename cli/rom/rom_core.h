@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "base/image_file.h"
+#include "forms/recognise.h"
+#include "sequence/analysis.h"
+
+namespace vindle::rom {
+
+// The exit statuses of vindle-check, for the files vindle-rom writes: 0 when every file was
+// written, read back as exactly what was asked for, and every image in it is accepted with the
+// checksum verdict OK or NONE; 1 when an image is refused or BAD, or nothing was written because
+// the inputs cannot make what was asked for; 2 for a usage error, an input that cannot be read or
+// output that cannot be written.
+inline constexpr int exitGood = 0;
+inline constexpr int exitRefused = 1;
+inline constexpr int exitError = 2;
+
+inline constexpr std::string_view programName = "vindle-rom";
+
+// The largest file any form takes: a 27C322 switcher, with the header of an encrypted file.
+inline constexpr std::uint64_t maxFormFileSize = 0x400000 + 11;
+
+// "256 KB", "1 MB".
+std::string sizeText(std::size_t size);
+// "0x080000".
+std::string offsetText(std::size_t offset);
+
+// What vindle-check says of a file, line by line: the analysis of the file as given, then, when a
+// form was recognised, what it is and a line for each plain image in it.
+std::string describeForm(const RecognisedForm& form);
+std::vector<std::string> formLines(std::string_view label, const RecognisedForm& form);
+
+// An image as an input of a command: a plain Kickstart the analysis accepts, or one that shows the
+// header signature and a right ROM checksum (a patched image whose checksum was set again).
+struct InputImage {
+    std::string path;
+    ImageBytes bytes;
+    AnalysisOutcome outcome;
+
+    bool accepted() const { return outcome.succeeded(); }
+    bool good() const;  // accepted with the verdict OK or NONE
+};
+
+// The proof of files written: what reading them back gives.
+struct Proof {
+    bool proven = false;             // exactly the form and the images intended
+    std::string why;                 // when not proven: what was found instead
+    std::vector<std::string> lines;  // what vindle-check says about the files
+    bool allGood = false;            // every image in them accepted with OK or NONE
+};
+
+// A plain image file: its bytes are the intended image, and it reads as a plain image (accepted
+// by the analysis, or refused but signed with a right ROM checksum and of no other form).
+Proof provePlain(std::string_view label, Bytes file, Bytes intended);
+
+// One image in an EPROM file: it fills the slot at offset, repeated as often as it fits.
+struct SlotIntent {
+    std::string source;
+    Bytes image;
+    std::size_t offset = 0;
+    std::size_t slotSize = 0;
+};
+
+// A file of slots, byte-swapped or not: the recognition reads it back with exactly these images,
+// each filling its slot (a switcher of one image twice reads as that image repeated, which is the
+// same bytes).
+Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
+                 std::span<const SlotIntent> slots);
+
+// A hi/lo pair: each file is recognised as its half of an image of the intended size, and the two
+// merged give the intended image.
+Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, Bytes lo,
+                Bytes intended);
+
+// One file to write: the path the user named and its bytes.
+struct OutputFile {
+    std::string path;
+    ImageBytes bytes;
+};
+
+using Prover = std::function<Proof(std::span<const Bytes> files)>;
+
+// The one run of a command: what it prints and the status it ends with.
+class Session {
+public:
+    // Results to standard output.
+    void print(std::string_view line);
+    // A message to standard error, "vindle-rom: " in front; returns status.
+    int fail(int status, std::string_view text);
+
+    // Reads a whole regular file of at most maxSize bytes; on failure tells why (status 2).
+    std::optional<ImageBytes> readFile(const std::string& path, std::uint64_t maxSize);
+    // Reads an input that must be a plain image; a file of another form is refused with the command
+    // that writes its plain image.
+    std::optional<InputImage> readPlainImage(const std::string& path);
+
+    // Every file a command reads, so that no output replaces one.
+    void noteInput(const std::string& path);
+
+    // Writes the files, all or none, and proves them:
+    // 1. the targets are checked: none is an input (also through a link or a second name), none
+    //    exists unless force, none is anything but a regular file;
+    // 2. the bytes are proved in memory, so that nothing is written that could not be proved;
+    // 3. each file goes whole to a new file beside its target (the shared writer: written, synced);
+    // 4. those files are read back and proved; only then do they replace their targets, all of
+    //    them or, when one cannot, none (the others are put back);
+    // 5. the lines of the proof are printed, then the conclusion.
+    // Returns the exit status.
+    int writeProven(std::vector<OutputFile> outputs, bool force, const Prover& prove,
+                    std::string_view conclusion);
+
+    int status() const { return status_; }
+
+private:
+    struct Identity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+    std::vector<Identity> inputs_;
+    int status_ = exitGood;
+};
+
+}  // namespace vindle::rom

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#include "forms/checksum_fix.h"
+
+#include "analysis/rom_checksum.h"
+#include "sequence/analysis.h"
+
+namespace vindle {
+
+std::uint32_t romChecksumWordFor(Bytes window, std::size_t wordOffset) {
+    // The ones'-complement sum of every other word: the 64-bit total with its carries folded back
+    // until none is left. Its complement completes the sum to 0xFFFFFFFF, the ones'-complement
+    // zero, whatever the sum of the rest is.
+    std::uint64_t total = 0;
+    for (std::size_t at = 0; at + 4 <= window.size(); at += 4) {
+        if (at != wordOffset) total += be32(window, at);
+    }
+    while ((total >> 32) != 0)
+        total = (total & 0xFFFFFFFFu) + (total >> 32);
+    return ~static_cast<std::uint32_t>(total);
+}
+
+ChecksumWindow checksumWindowOf(Bytes image) {
+    const AnalysisOutcome outcome = analyseImageBytes(ImageBytes(image.begin(), image.end()));
+    if (outcome.succeeded()) {
+        const AnalysisResult& result = outcome.value();
+        return {result.halfOffset, result.image.size};
+    }
+    return {0, image.size()};
+}
+
+ImageBytes withStoredChecksumFor(Bytes image, ChecksumWindow window) {
+    // The stored word lies at the same file offset for every window the analysis sums.
+    const std::size_t wordAt = image.size() - storedChecksumFromEnd;
+    const std::uint32_t word =
+        romChecksumWordFor(image.subspan(window.offset, window.size), wordAt - window.offset);
+    ImageBytes fixed(image.begin(), image.end());
+    for (std::size_t k = 0; k < 4; ++k)
+        fixed[wordAt + k] = static_cast<std::uint8_t>(word >> (24 - 8 * k));
+    return fixed;
+}
+
+Outcome<ImageBytes> fixRomChecksum(Bytes image) {
+    if (!isImageSize(image.size())) {
+        return Outcome<ImageBytes>::failure("a Kickstart image is 256 KB, 512 KB or 1 MB");
+    }
+    return withStoredChecksumFor(image, checksumWindowOf(image));
+}
+
+}  // namespace vindle

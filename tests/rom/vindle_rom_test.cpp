@@ -1,0 +1,665 @@
+// SPDX-License-Identifier: MIT
+// End-to-end tests of vindle-rom: the built program writes files from builder images, and the
+// tests read them back with the forms' own decoders and the analysis, independent of the program.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/rom_checksum.h"
+#include "forms/byte_swap.h"
+#include "forms/combined.h"
+#include "forms/encrypted.h"
+#include "forms/halves.h"
+#include "forms/recognise.h"
+#include "forms/repeated.h"
+#include "forms/split.h"
+#include "sequence/analysis.h"
+#include "tests/support/catalogue_keys.h"
+#include "tests/support/image_builder.h"
+
+namespace vindle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::acceptedImage;
+using testing::ImageBuilder;
+
+constexpr std::size_t k256 = 0x40000;
+constexpr std::size_t k512 = 0x80000;
+constexpr std::size_t m1 = 0x100000;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ImageBytes readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const ImageBytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readText(const fs::path& path) {
+    const ImageBytes bytes = readBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+RunResult runRom(const fs::path& folder, const std::vector<std::string>& arguments) {
+    const fs::path outPath = folder / ".stdout";
+    const fs::path errPath = folder / ".stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || outFd < 0 || errFd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(outFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(VINDLE_ROM_BINARY)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VINDLE_ROM_BINARY, argv.data());
+        ::_exit(127);
+    }
+    int wait = 0;
+    ::waitpid(child, &wait, 0);
+    RunResult result;
+    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    result.out = readText(outPath);
+    result.err = readText(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
+}
+
+// An accepted 512 KB image of another release than acceptedImage's: row 21, "3.0 (39.106)" for
+// the A1200, whose stored checksum names the model.
+ImageBytes secondRelease() {
+    ImageBuilder builder;
+    builder.key(testing::catalogueKeys[21]).modules(43).storedChecksum(0x8B56E930u);
+    builder.be32(4, builder.addressOf(0xD2));
+    return builder.build();
+}
+
+std::vector<ImageBytes> plainImages(const RecognisedForm& form) {
+    std::vector<ImageBytes> images;
+    for (const PlainImage& image : form.images)
+        images.push_back(image.bytes);
+    return images;
+}
+
+// The folder of one test; the files it holds are all the program may see and write.
+class VindleRomTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("rom-") + info->test_suite_name() + "-" + info->name();
+        for (char& c : name) {
+            if (c == '/') c = '-';
+        }
+        folder_ = testing::tempPath(name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(folder_, error);
+    }
+
+    RunResult run(const std::vector<std::string>& arguments) { return runRom(folder_, arguments); }
+
+    void put(const std::string& name, const ImageBytes& bytes) {
+        writeBytes(folder_ / name, bytes);
+    }
+    ImageBytes get(const std::string& name) { return readBytes(folder_ / name); }
+
+    // The names in the folder: nothing may be left behind by a refused or failed command.
+    std::vector<std::string> names() {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder_))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    fs::path folder_;
+};
+
+// One command of the table: the inputs it is given, what it writes, and how the test decodes that
+// file on its own to compare it with the images that went in.
+enum class Decode { Plain, Recognised, Pair };
+
+struct RoundTrip {
+    const char* name;
+    std::vector<std::pair<std::string, ImageBytes>> inputs;
+    std::vector<std::string> arguments;
+    std::vector<std::string> written;
+    Decode decode;
+    std::vector<ImageBytes> images;  // what decoding the written files must give
+    std::size_t fileSize = 0;        // of the first file written
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VindleRomRoundTrip : public VindleRomTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(VindleRomRoundTrip, WritesTheFormThatDecodesToTheImagesAndProvesIt) {
+    const RoundTrip& c = GetParam();
+    for (const auto& [name, bytes] : c.inputs)
+        put(name, bytes);
+    const RunResult result = run(c.arguments);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find(": written and read back: "), std::string::npos) << result.out;
+    for (const std::string& name : c.written)
+        EXPECT_NE(result.out.find(name + ": "), std::string::npos) << result.out;
+
+    // Nothing else in the folder: no temporary file left.
+    std::vector<std::string> expected = c.written;
+    for (const auto& input : c.inputs)
+        expected.push_back(input.first);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+
+    const ImageBytes file = get(c.written[0]);
+    if (c.fileSize != 0) {
+        EXPECT_EQ(file.size(), c.fileSize);
+    }
+    switch (c.decode) {
+        case Decode::Plain: {
+            EXPECT_TRUE(std::vector<ImageBytes>{file} == c.images);
+            const AnalysisOutcome outcome = analyseImage((folder_ / c.written[0]).string());
+            ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+            EXPECT_EQ(outcome.value().verdict, ChecksumVerdict::Ok);
+            EXPECT_NE(result.out.find(c.written[0] + ": OK  "), std::string::npos) << result.out;
+            break;
+        }
+        case Decode::Recognised:
+            EXPECT_TRUE(plainImages(recogniseForm(file, {})) == c.images);
+            break;
+        case Decode::Pair: {
+            const std::optional<ImageBytes> merged = mergeHiLo(file, get(c.written[1]));
+            ASSERT_TRUE(merged.has_value());
+            EXPECT_TRUE(std::vector<ImageBytes>{*merged} == c.images);
+            EXPECT_EQ(recogniseForm(file, {}).half, SplitHalf::Hi);
+            EXPECT_EQ(recogniseForm(get(c.written[1]), {}).half, SplitHalf::Lo);
+            break;
+        }
+    }
+}
+
+const ImageBytes x256 = acceptedImage(k256, 1);
+const ImageBytes y256 = acceptedImage(k256, 2);
+const ImageBytes x512 = acceptedImage(k512, 3);
+const ImageBytes y512 = secondRelease();
+const ImageBytes x1m = acceptedImage(m1, 5);
+const ImageBytes key{0x5A, 0x01, 0xC3, 0x77, 0x10};
+
+ImageBytes slots(std::vector<Bytes> images, std::size_t size) {
+    return combineSlots(images, size).value();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VindleRomRoundTrip,
+    ::testing::Values(
+        // plain, from every form a collection holds.
+        RoundTrip{"PlainFromByteSwapped",
+                  {{"in.bin", byteSwap(x512)}},
+                  {"plain", "in.bin", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x512}},
+        RoundTrip{"PlainFromEncryptedWithKeyBeside",
+                  {{"in.rom", encryptImage(x256, key)}, {"rom.key", key}},
+                  {"plain", "in.rom", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x256}},
+        RoundTrip{"PlainFromEncryptedWithKeyNamed",
+                  {{"in.rom", encryptImage(x512, key)}, {"other.key", key}},
+                  {"plain", "--rom-key", "other.key", "in.rom", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x512}},
+        RoundTrip{"PlainFromRepeated",
+                  {{"in.bin", repeatImage(x256, 4)}},
+                  {"plain", "in.bin", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x256}},
+        RoundTrip{"PlainFromSwitcherSlot",
+                  {{"in.bin", slots({x512, y512, x256, y256}, 4 * m1)}},
+                  {"plain", "in.bin", "--slot", "2", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {y512}},
+        RoundTrip{"PlainFromHalvesExchanged",
+                  {{"in.bin", swapHalves(x1m)}},
+                  {"plain", "in.bin", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x1m}},
+        RoundTrip{"PlainOfAPlainImage",
+                  {{"in.rom", x512}},
+                  {"plain", "in.rom", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x512}},
+        // eprom, for every chip.
+        RoundTrip{"Eprom27C400Of256K",
+                  {{"a.rom", x256}},
+                  {"eprom", "a.rom", "-o", "e.bin", "--chip", "27C400"},
+                  {"e.bin"},
+                  Decode::Recognised,
+                  {x256},
+                  k512},
+        RoundTrip{"Eprom27C400Of512K",
+                  {{"a.rom", x512}},
+                  {"eprom", "a.rom", "-o", "e.bin", "--chip", "27c400"},
+                  {"e.bin"},
+                  Decode::Plain,
+                  {x512},
+                  k512},
+        RoundTrip{"Eprom27C400Swapped",
+                  {{"a.rom", x512}},
+                  {"eprom", "a.rom", "-o", "e.bin", "--chip", "27C400", "--swap"},
+                  {"e.bin"},
+                  Decode::Recognised,
+                  {x512},
+                  k512},
+        RoundTrip{"Eprom27C800SwitcherOfTwoReleases",
+                  {{"a.rom", x512}, {"b.rom", y512}},
+                  {"eprom", "a.rom", "b.rom", "-o", "e.bin", "--chip", "27C800"},
+                  {"e.bin"},
+                  Decode::Recognised,
+                  {x512, y512},
+                  m1},
+        RoundTrip{"Eprom27C160MixedSizesSwapped",
+                  {{"a.rom", x256}, {"b.rom", y512}},
+                  {"eprom", "a.rom", "b.rom", "-o", "e.bin", "--chip", "27C160", "--swap"},
+                  {"e.bin"},
+                  Decode::Recognised,
+                  {x256, y512},
+                  2 * m1},
+        RoundTrip{"Eprom27C322FourImages",
+                  {{"a.rom", x256}, {"b.rom", x512}, {"c.rom", x1m}, {"d.rom", y256}},
+                  {"eprom", "a.rom", "b.rom", "c.rom", "d.rom", "-o", "e.bin", "--chip", "27C322"},
+                  {"e.bin"},
+                  Decode::Recognised,
+                  {x256, x512, x1m, y256},
+                  4 * m1},
+        RoundTrip{"Eprom27C322OneImage",
+                  {{"a.rom", x1m}},
+                  {"eprom", "a.rom", "-o", "e.bin", "--chip", "27C322"},
+                  {"e.bin"},
+                  Decode::Recognised,
+                  {x1m},
+                  4 * m1},
+        // The hi/lo pair of a 32-bit machine, and back.
+        RoundTrip{"Split512K",
+                  {{"a.rom", x512}},
+                  {"split", "a.rom", "-o", "kick"},
+                  {"kick_hi.bin", "kick_lo.bin"},
+                  Decode::Pair,
+                  {x512},
+                  k256},
+        RoundTrip{"Split1M",
+                  {{"a.rom", x1m}},
+                  {"split", "a.rom", "-o", "kick"},
+                  {"kick_hi.bin", "kick_lo.bin"},
+                  Decode::Pair,
+                  {x1m},
+                  k512},
+        RoundTrip{"Merge",
+                  {{"h.bin", splitHiLo(y512).hi}, {"l.bin", splitHiLo(y512).lo}},
+                  {"merge", "h.bin", "l.bin", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {y512}},
+        // A custom 1 MB image from its two halves.
+        RoundTrip{"Combine",
+                  {{"ext.rom", ImageBytes(x1m.begin(), x1m.begin() + k512)},
+                   {"main.rom", ImageBytes(x1m.begin() + k512, x1m.end())}},
+                  {"combine", "ext.rom", "main.rom", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x1m}}),
+    [](const ::testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
+
+TEST_F(VindleRomTest, EpromPrintsWhatVindleCheckSaysOfEverySlot) {
+    put("a.rom", x512);
+    put("b.rom", y512);
+    const RunResult result = run({"eprom", "a.rom", "b.rom", "-o", "e.bin", "--chip", "27C160"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "e.bin: refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are supported.\n"
+              "e.bin: 2 images in slots of 1 MB\n"
+              "e.bin, slot 1 at 0x000000: OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 "
+              "kB, 1993, 43 resident modules\n"
+              "e.bin, slot 2 at 0x100000: OK  Kickstart 3.0 (39.106) for Amiga 1200, 512 kB, "
+              "1992, 43 resident modules\n"
+              "e.bin: written and read back: a 27C160 (2 MB) file, a switcher of 2 images in "
+              "slots of 1 MB: 1 a.rom 2 b.rom\n");
+}
+
+// Each refusal: status, the message, and not a file written or changed.
+struct Refusal {
+    const char* name;
+    std::vector<std::pair<std::string, ImageBytes>> inputs;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VindleRomRefusal : public VindleRomTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(VindleRomRefusal, SaysWhyAndWritesNothing) {
+    const Refusal& c = GetParam();
+    for (const auto& [name, bytes] : c.inputs)
+        put(name, bytes);
+    const std::vector<std::string> before = names();
+    const RunResult result = run(c.arguments);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(names(), before);
+    for (const auto& [name, bytes] : c.inputs)
+        EXPECT_TRUE(get(name) == bytes) << name << " changed";
+}
+
+const std::string usageHint = "\nRun with --help for more information.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VindleRomRefusal,
+    ::testing::Values(
+        Refusal{"TooLargeForTheChip",
+                {{"big.rom", x1m}},
+                {"eprom", "big.rom", "-o", "e.bin", "--chip", "27C400"},
+                1,
+                "vindle-rom: big.rom (1 MB) does not fit a 27C400 (512 KB). Nothing written.\n"},
+        Refusal{"MixedSizesTheSlotCannotHold",
+                {{"a.rom", x256}, {"b.rom", x512}},
+                {"eprom", "a.rom", "b.rom", "-o", "e.bin", "--chip", "27C400"},
+                1,
+                "vindle-rom: b.rom (512 KB) does not fit its slot: 2 images on a 27C400 (512 KB) "
+                "get 256 KB each. Nothing written.\n"},
+        Refusal{"ThreeImages",
+                {{"a.rom", x256}},
+                {"eprom", "a.rom", "a.rom", "a.rom", "-o", "e.bin", "--chip", "27C800"},
+                1,
+                "vindle-rom: 3 images cannot share a chip: its slots are equal, 1, 2, 4 or 8 of "
+                "them; give an image twice to fill a slot. Nothing written.\n"},
+        Refusal{
+            "SwitcherSlotWithAWrongChecksum",
+            {{"a.rom", x512},
+             {"bad.rom", ImageBuilder().modules(43).checksum(testing::ChecksumFix::Wrong).build()}},
+            {"eprom", "a.rom", "bad.rom", "-o", "e.bin", "--chip", "27C800"},
+            1,
+            "vindle-rom: bad.rom: its ROM checksum is wrong, so its slot in a switcher could "
+            "not be told from chance; set it with vindle-rom fix-checksum first. Nothing "
+            "written.\n"},
+        Refusal{"UnknownChip",
+                {{"a.rom", x512}},
+                {"eprom", "a.rom", "-o", "e.bin", "--chip", "27C256"},
+                2,
+                "vindle-rom: no chip 27C256: the chips are 27C400 (512 KB), 27C800 (1 MB), "
+                "27C160 (2 MB), 27C322 (4 MB)\n"},
+        Refusal{"HalvesOfDifferentImages",
+                {{"h.bin", splitHiLo(x512).hi}, {"l.bin", splitHiLo(y512).lo}},
+                {"merge", "h.bin", "l.bin", "-o", "out.rom"},
+                1,
+                "vindle-rom: h.bin and l.bin do not make one Kickstart image; merged, the analysis "
+                "refuses them: Unknown Kickstart version (bytes 12-19). Only original Kickstarts "
+                "are supported. They are halves of different images, or of a damaged one. Nothing "
+                "written.\n"},
+        Refusal{"HalvesInTheWrongOrder",
+                {{"h.bin", splitHiLo(x512).hi}, {"l.bin", splitHiLo(x512).lo}},
+                {"merge", "l.bin", "h.bin", "-o", "out.rom"},
+                1,
+                "vindle-rom: l.bin is the lo half and h.bin the hi half: give the hi half first. "
+                "Nothing written.\n"},
+        Refusal{"HalvesOfDifferentSizes",
+                {{"h.bin", splitHiLo(x512).hi}, {"l.bin", splitHiLo(x256).lo}},
+                {"merge", "h.bin", "l.bin", "-o", "out.rom"},
+                1,
+                "vindle-rom: h.bin (256 KB) and l.bin (128 KB) differ in size: the halves of one "
+                "image are of one size. Nothing written.\n"},
+        Refusal{
+            "PlainOfNoKickstart",
+            {{"junk.bin", ImageBytes(k512, 0x5A)}},
+            {"plain", "junk.bin", "-o", "out.rom"},
+            1,
+            "vindle-rom: junk.bin: refused  Unknown Kickstart version (bytes 12-19). Only "
+            "original Kickstarts are supported. (no form of a Kickstart image found in it; nothing "
+            "written)\n"},
+        Refusal{"EncryptedWithoutKey",
+                {{"in.rom", encryptImage(x512, key)}},
+                {"plain", "in.rom", "-o", "out.rom"},
+                1,
+                "vindle-rom: in.rom is an encrypted Kickstart image: it needs its key (rom.key "
+                "beside it, or --rom-key FILE)\n"},
+        Refusal{"EncryptedWithAKeyThatDoesNotFit",
+                {{"in.rom", encryptImage(x512, key)}, {"rom.key", ImageBytes{1, 2, 3}}},
+                {"plain", "in.rom", "-o", "out.rom"},
+                1,
+                "vindle-rom: in.rom is an encrypted Kickstart image, and the key rom.key does "
+                "not fit it\n"},
+        Refusal{"SwitcherWithoutSlot",
+                {{"in.bin", slots({x512, y512}, 2 * m1)}},
+                {"plain", "in.bin", "-o", "out.rom"},
+                2,
+                "vindle-rom: in.bin is 2 images in slots of 1 MB: choose one with --slot 1 to "
+                "--slot 2\n"},
+        Refusal{"HalfAlone",
+                {{"h.bin", splitHiLo(x512).hi}},
+                {"plain", "h.bin", "-o", "out.rom"},
+                1,
+                "vindle-rom: h.bin is the hi half of a 512 KB image for a 32-bit machine: "
+                "its partner is needed: join the pair with vindle-rom merge HI LO -o "
+                "OUT\n"},
+        Refusal{"EpromOfAnotherForm",
+                {{"sw.bin", byteSwap(x512)}},
+                {"eprom", "sw.bin", "-o", "e.bin", "--chip", "27C800"},
+                1,
+                "vindle-rom: sw.bin is byte-swapped, not a plain image: write its plain image "
+                "first with vindle-rom plain sw.bin -o FILE\n"},
+        Refusal{"CombineInTheWrongOrder",
+                {{"ext.rom", ImageBytes(x1m.begin(), x1m.begin() + k512)}, {"main.rom", x512}},
+                {"combine", "main.rom", "ext.rom", "-o", "out.rom"},
+                1,
+                "vindle-rom: ext.rom is no Kickstart, but main.rom is: give the extension ROM "
+                "first, then the Kickstart. Nothing written.\n"},
+        Refusal{"FixChecksumOfNoImage",
+                {{"short.rom", ImageBytes(1000, 1)}},
+                {"fix-checksum", "short.rom", "-o", "out.rom"},
+                1,
+                "vindle-rom: short.rom: refused  Wrong size of file. Only 256/512kB/1MB "
+                "Kickstarts are supported. (a Kickstart image is 256 KB, 512 KB or 1 MB). Nothing "
+                "written.\n"},
+        Refusal{"MissingInput",
+                {},
+                {"split", "missing.rom", "-o", "kick"},
+                2,
+                "vindle-rom: missing.rom: cannot be opened for reading (No such file or "
+                "directory)\n"},
+        Refusal{"NoCommand", {}, {}, 2, "vindle-rom: A subcommand is required" + usageHint},
+        Refusal{"NoOutput",
+                {{"a.rom", x512}},
+                {"plain", "a.rom"},
+                2,
+                "vindle-rom: --output is required" + usageHint}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST_F(VindleRomTest, AnExistingFileIsReplacedOnlyWithForce) {
+    put("a.rom", x512);
+    const ImageBytes old(100, 7);
+    put("out.rom", old);
+    const RunResult kept = run({"fix-checksum", "a.rom", "-o", "out.rom"});
+    EXPECT_EQ(kept.err, "vindle-rom: out.rom exists; give --force to replace it\n");
+    EXPECT_EQ(kept.status, 2);
+    EXPECT_TRUE(get("out.rom") == old);
+
+    ::chmod((folder_ / "out.rom").c_str(), 0600);
+    const RunResult forced = run({"fix-checksum", "a.rom", "-o", "out.rom", "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(get("out.rom") == x512) << "the checksum of a was right already";
+    struct stat info {};
+    ASSERT_EQ(::stat((folder_ / "out.rom").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "a replaced file keeps its mode";
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.rom", "out.rom"}));
+}
+
+TEST_F(VindleRomTest, TheInputIsNeverTheOutput) {
+    put("a.rom", x512);
+    put("h.bin", splitHiLo(x512).hi);
+    put("l.bin", splitHiLo(x512).lo);
+    fs::create_symlink("a.rom", folder_ / "link.rom");
+    fs::create_hard_link(folder_ / "a.rom", folder_ / "hard.rom");
+    const std::vector<std::vector<std::string>> commands{
+        {"fix-checksum", "a.rom", "-o", "a.rom", "--force"},
+        {"fix-checksum", "a.rom", "-o", "link.rom", "--force"},
+        {"plain", "link.rom", "-o", "hard.rom", "--force"},
+        {"merge", "h.bin", "l.bin", "-o", "l.bin", "--force"},
+        {"combine", "a.rom", "a.rom", "-o", "./a.rom", "--force"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        const RunResult result = run(command);
+        SCOPED_TRACE(command[0] + " -o " + command[command.size() - 2]);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(" is an input: an input is never written over"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(get("a.rom") == x512);
+        EXPECT_TRUE(get("l.bin") == splitHiLo(x512).lo);
+    }
+    // The key of an encrypted image is an input too.
+    put("enc.rom", encryptImage(x512, key));
+    put("rom.key", key);
+    const RunResult result = run({"plain", "enc.rom", "-o", "rom.key", "--force"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(get("rom.key") == key);
+}
+
+TEST_F(VindleRomTest, SplitChangesNoTargetWhenTheSecondCannotBeWritten) {
+    put("a.rom", x512);
+    const ImageBytes oldHi(64, 1);
+    put("kick_hi.bin", oldHi);
+    fs::create_directory(folder_ / "kick_lo.bin");
+    const RunResult result = run({"split", "a.rom", "-o", "kick", "--force"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("kick_lo.bin: not a regular file"), std::string::npos) << result.err;
+    EXPECT_TRUE(get("kick_hi.bin") == oldHi);
+
+    // The folder cannot take new files: neither half appears, the old hi file stays.
+    fs::remove(folder_ / "kick_lo.bin");
+    fs::create_directory(folder_ / "ro");
+    put("ro/kick_hi.bin", oldHi);
+    ::chmod((folder_ / "ro").c_str(), 0555);
+    if (::access((folder_ / "ro").c_str(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
+    const RunResult readOnly = run({"split", "a.rom", "-o", "ro/kick", "--force"});
+    ::chmod((folder_ / "ro").c_str(), 0755);
+    EXPECT_EQ(readOnly.status, 2);
+    EXPECT_TRUE(readBytes(folder_ / "ro" / "kick_hi.bin") == oldHi);
+    EXPECT_FALSE(fs::exists(folder_ / "ro" / "kick_lo.bin"));
+}
+
+TEST_F(VindleRomTest, SplitReplacesBothHalvesWithForce) {
+    put("a.rom", x512);
+    put("kick_hi.bin", ImageBytes(64, 1));
+    put("kick_lo.bin", ImageBytes(64, 2));
+    const RunResult refused = run({"split", "a.rom", "-o", "kick"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(get("kick_hi.bin") == ImageBytes(64, 1));
+    const RunResult result = run({"split", "a.rom", "-o", "kick", "--force"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(get("kick_hi.bin") == splitHiLo(x512).hi);
+    EXPECT_TRUE(get("kick_lo.bin") == splitHiLo(x512).lo);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.rom", "kick_hi.bin", "kick_lo.bin"}));
+}
+
+TEST_F(VindleRomTest, FixChecksumMakesAPatchedImageOkAgain) {
+    // A patch in the code of a module: the stored checksum is the old one, so the sum is wrong.
+    ImageBytes patched = x512;
+    patched[0x1234] ^= 0x40;
+    put("patched.rom", patched);
+    const AnalysisOutcome before = analyseImage((folder_ / "patched.rom").string());
+    ASSERT_TRUE(before.succeeded());
+    ASSERT_EQ(before.value().verdict, ChecksumVerdict::Bad);
+
+    const RunResult result = run({"fix-checksum", "patched.rom", "-o", "fixed.rom"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    const AnalysisOutcome after = analyseImage((folder_ / "fixed.rom").string());
+    ASSERT_TRUE(after.succeeded()) << after.failureText();
+    EXPECT_EQ(after.value().verdict, ChecksumVerdict::Ok);
+    EXPECT_TRUE(get("patched.rom") == patched) << "the input is never changed";
+    // Only the stored checksum word differs.
+    const ImageBytes fixed = get("fixed.rom");
+    for (std::size_t k = 0; k < fixed.size(); ++k) {
+        if (k / 4 != (k512 - 24) / 4 && fixed[k] != patched[k]) FAIL() << "byte " << k;
+    }
+    EXPECT_NE(result.out.find("fixed.rom: OK  Kickstart 3.1 (40.63)"), std::string::npos)
+        << result.out;
+}
+
+TEST_F(VindleRomTest, FixChecksumSaysWhenTheResultIsNoLongerAKnownVariant) {
+    // Row "3.0 (39.106)" tells its models by the stored checksum: a new one is none of them.
+    ImageBytes patched = y512;
+    patched[0x1234] ^= 0x40;
+    put("patched.rom", patched);
+    const RunResult result = run({"fix-checksum", "patched.rom", "-o", "fixed.rom"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("fixed.rom: refused  Bad checksum ("), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("is no longer a known variant of its release, 3.0 (39.106), so the "
+                              "analysis refuses it"),
+              std::string::npos)
+        << result.out;
+    const ImageBytes fixed = get("fixed.rom");
+    EXPECT_EQ(romChecksum(fixed), 0xFFFFFFFFu);
+}
+
+TEST_F(VindleRomTest, HelpListsTheChipsWithTheirSizes) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--help"}, {"eprom", "--help"}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.out.find("27C400 (512 KB), 27C800 (1 MB), 27C160 (2 MB), 27C322 (4 MB)"),
+                  std::string::npos)
+            << result.out;
+    }
+    const RunResult top = run({"--help"});
+    for (const char* command : {"plain", "eprom", "split", "merge", "combine", "fix-checksum"})
+        EXPECT_NE(top.out.find(command), std::string::npos) << command;
+    EXPECT_EQ(run({"--version"}).out, "vindle-rom 1.11\n");
+}
+
+}  // namespace
+}  // namespace vindle
