@@ -96,7 +96,7 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
 
     ImageBytes bytes;
     try {
-        bytes.resize(static_cast<std::size_t>(fileSize));
+        bytes.resizeForOverwrite(static_cast<std::size_t>(fileSize));
     } catch (const std::bad_alloc&) {
         return allocationFailure();
     }

@@ -75,7 +75,6 @@ std::vector<std::uint8_t> kickstartLikeImage(std::size_t size, std::uint32_t see
                                              bool codeIsSearched) {
     Noise noise(seed);
     ImageBuilder builder(size);
-    builder.storedChecksum(0x10000000u + seed);
     switch (size) {
         case 0x40000:
             builder.key(testing::catalogueKeys[3]);
@@ -93,7 +92,17 @@ std::vector<std::uint8_t> kickstartLikeImage(std::size_t size, std::uint32_t see
         default:
             throw std::invalid_argument("no Kickstart of this size");
     }
-    return builder.build();
+    // The stored checksum (and the word that makes the sum come out) must not spell the match word
+    // in the image's last bytes, where it would be a tag too short to hold: the next stored value
+    // is taken until none does.
+    for (std::uint32_t stored = 0x10000000u + seed;; stored += 0x01010101u) {
+        std::vector<std::uint8_t> image = builder.storedChecksum(stored).build();
+        bool matchWordInTail = false;
+        for (std::size_t offset = image.size() - tailRoom; offset + 1 < image.size(); ++offset)
+            matchWordInTail =
+                matchWordInTail || (image[offset] == 0x4A && image[offset + 1] == 0xFC);
+        if (!matchWordInTail) return image;
+    }
 }
 
 }  // namespace vindle::bench

@@ -15,6 +15,8 @@
 #include "cli/json_writer.h"
 #include "cli/output.h"
 #include "cli/path_list.h"
+#include "cli/structure_json.h"
+#include "cli/structure_text.h"
 #include "cli/terminal_text.h"
 #include "cli/text_line.h"
 #include "forms/byte_swap.h"
@@ -97,7 +99,22 @@ FormFinding findForm(const std::string& path, Bytes bytes, const Options& option
 }  // namespace
 
 FileReport checkFile(const std::string& path, const Options& options) {
-    const AnalysisOutcome outcome = analyseImage(path);
+    // The structure is worked out only when the output shows it: read once, described, then
+    // handed to the analysis, which takes the bytes over.
+    const bool showsStructure = options.structure && !options.quiet;
+    std::optional<RomStructure> structure;
+    AnalysisOutcome outcome = AnalysisOutcome::failure({});
+    if (showsStructure) {
+        Outcome<ImageBytes> image = readImageFile(path);
+        if (image.succeeded()) {
+            structure = describeStructure(image.value());
+            outcome = analyseImageBytes(std::move(image).value());
+        } else {
+            outcome = AnalysisOutcome::failure(image.failureText());
+        }
+    } else {
+        outcome = analyseImage(path);
+    }
     FileReport report;
     if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
         report.status = exitRefusedOrBad;
@@ -124,21 +141,43 @@ FileReport checkFile(const std::string& path, const Options& options) {
     if (options.acceptForms && finding.form.allImagesGood()) report.status = exitAllGood;
     std::optional<FileHashes> hashes;
     if (wantsHashes && haveBytes) hashes = hashesOf(bytes);
+    // What the boot scan finds in a refused image of an image's size, for its line.
+    std::string structureNote;
+    if (!outcome.succeeded() && showsLine && options.mode == OutputMode::Lines) {
+        if (structure) {
+            structureNote = structureClause(*structure);
+        } else if (read && isImageSize(read->size())) {
+            structureNote = structureClause(describeStructure(*read));
+        }
+    }
 
     switch (options.mode) {
         case OutputMode::Lines:
             report.result = textLine(path, outcome);
+            report.result += structureNote;
             if (hashes) report.result += "  crc32 " + hashes->crc32 + "  sha1 " + hashes->sha1;
             report.result += formLineAddition(path, finding, options.romKey, options.hashes);
             report.result += "\n";
+            if (structure) report.result += structureText(*structure);
             break;
         case OutputMode::Json: {
             std::string& line = report.result;
+            line.reserve(showsStructure ? 32768 : 8192);
             JsonWriter json(line);
             json.beginObject();
             writeOutcomeMembers(json, path, outcome);
             if (hashes) writeHashMembers(json, *hashes);
             writeFormMember(json, path, finding);
+            if (options.structure) {
+                // null when the file could not be read as an image (it did not open, or has
+                // none of the three sizes).
+                json.key("structure");
+                if (structure) {
+                    writeStructure(json, *structure);
+                } else {
+                    json.value(nullptr);
+                }
+            }
             json.endObject();
             line += "\n";
             break;

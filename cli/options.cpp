@@ -89,6 +89,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                                        "numbered from 1")
                             ->type_name("N")
                             ->check(CLI::Range(1, 8));
+    CLI::Option* structure = app.add_flag(
+        "--structure", options.structure,
+        "After each file's line, its header and the resident modules the boot scan finds, as "
+        "text; with --json a \"structure\" object in every line");
     options.jobs = availableCores();
     app.add_option("-j,--jobs", options.jobs,
                    "Check N files at a time; the results keep their order (default: the cores "
@@ -102,6 +106,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     merge->excludes(paths);
     slot->needs(normalise);
     normalise->needs(output);
+    structure->excludes(report)->excludes(extract)->excludes(normalise)->excludes(merge);
     json->excludes(extract);
     extract->needs(output);
     force->needs(output);

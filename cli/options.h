@@ -30,6 +30,7 @@ struct Options {
     std::vector<std::string> merge;   // --merge HI LO
     bool normalise = false;           // --normalise: write the plain image to -o
     std::optional<std::size_t> slot;  // --slot: which image of a switcher file --normalise writes
+    bool structure = false;  // --structure: each image's header and boot-scan modules as well
 };
 
 // The command line parsed, or what to print instead of running: the help or version text (for

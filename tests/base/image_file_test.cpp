@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -160,6 +161,26 @@ TEST(ImageFile, RefusesAFileWithoutReadPermission) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     ASSERT_FALSE(read.succeeded());
     EXPECT_EQ(read.failureText(), cannotOpen);
+}
+
+TEST(ImageBytes, FillsWithZeroUnlessSizedForOverwrite) {
+    // Only the read leaves new bytes unfilled; a block made or grown any other way holds zeros,
+    // as a vector's does, even where freed memory held other bytes.
+    for (int round = 0; round < 4; ++round) {
+        { ImageBytes dirty(1024, 0xAA); }
+        ImageBytes made(1024);
+        EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](std::uint8_t b) { return b == 0; }));
+        ImageBytes grown(16, 0x55);
+        { ImageBytes dirty(1024, 0xAA); }
+        grown.resize(1024);
+        EXPECT_TRUE(
+            std::all_of(grown.begin() + 16, grown.end(), [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(grown[15], 0x55);
+    }
+    const std::vector<std::uint8_t> plain{1, 2, 3};
+    const ImageBytes copied = plain;
+    EXPECT_EQ(copied, plain);
+    EXPECT_NE(ImageBytes(std::vector<std::uint8_t>{1, 2}), plain);
 }
 
 TEST(ImageFile, AShortReadFailsWithTheReadText) {

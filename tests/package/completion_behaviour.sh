@@ -56,7 +56,9 @@ if command -v bash >/dev/null; then
     expect "bash, -o FILE" "$(bash_complete --report -o k)" kick.rom
     expect "bash, --output=FILE" "$(bash_complete --report --output = k)" kick.rom
     expect "bash, a PATH after --" "$(bash_complete -- -)" -dash.rom
+    expect "bash, --rom-key FILE" "$(bash_complete --rom-key k)" kick.rom
     expect_nothing "bash, --jobs N" "$(bash_complete --jobs '')"
+    expect_nothing "bash, --slot N" "$(bash_complete --normalise --slot '')"
     expect_nothing "bash, --extract MODULE" "$(bash_complete --extract '')"
 fi
 
@@ -70,7 +72,9 @@ if command -v fish >/dev/null; then
         --report --json --extract --output --force --quiet --jobs
     expect "fish, PATH" "$(fish_complete 'vindle-check ')" kick.rom 'two words.rom' roms/
     expect "fish, -o FILE" "$(fish_complete 'vindle-check --report -o k')" kick.rom
+    expect "fish, --rom-key FILE" "$(fish_complete 'vindle-check --rom-key k')" kick.rom
     expect_nothing "fish, --jobs N" "$(fish_complete 'vindle-check --jobs ')"
+    expect_nothing "fish, --slot N" "$(fish_complete 'vindle-check --normalise --slot ')"
     expect_nothing "fish, --report with --json" \
         "$(fish_complete 'vindle-check --json --rep')"
 fi

@@ -237,7 +237,7 @@ std::string tempPath(const std::string& name) {
     return (folder / name).string();
 }
 
-std::string writeTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+std::string writeTempFile(const std::string& name, Bytes bytes) {
     const std::string path = tempPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
