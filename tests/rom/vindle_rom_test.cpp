@@ -495,6 +495,13 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "vindle-rom: ext.rom is no Kickstart, but main.rom is: give the extension ROM "
                 "first, then the Kickstart. Nothing written.\n"},
+        Refusal{"CombineOfNoExtensionRom",
+                {{"ext.rom", ImageBytes(k512, 0x33)}, {"main.rom", x512}},
+                {"combine", "ext.rom", "main.rom", "-o", "out.rom"},
+                1,
+                "vindle-rom: ext.rom and main.rom do not make a 1 MB Kickstart: the analysis "
+                "refuses it: Wrong Kickstart signature (bytes 0-3). This is not Kickstart image. "
+                "Nothing written.\n"},
         Refusal{"FixChecksumOfNoImage",
                 {{"short.rom", ImageBytes(1000, 1)}},
                 {"fix-checksum", "short.rom", "-o", "out.rom"},
@@ -539,6 +546,7 @@ TEST_F(VindleRomTest, TheInputIsNeverTheOutput) {
     put("a.rom", x512);
     put("h.bin", splitHiLo(x512).hi);
     put("l.bin", splitHiLo(x512).lo);
+    put("ext.rom", ImageBytes(x1m.begin(), x1m.begin() + k512));
     fs::create_symlink("a.rom", folder_ / "link.rom");
     fs::create_hard_link(folder_ / "a.rom", folder_ / "hard.rom");
     const std::vector<std::vector<std::string>> commands{
@@ -546,7 +554,7 @@ TEST_F(VindleRomTest, TheInputIsNeverTheOutput) {
         {"fix-checksum", "a.rom", "-o", "link.rom", "--force"},
         {"plain", "link.rom", "-o", "hard.rom", "--force"},
         {"merge", "h.bin", "l.bin", "-o", "l.bin", "--force"},
-        {"combine", "a.rom", "a.rom", "-o", "./a.rom", "--force"},
+        {"combine", "ext.rom", "a.rom", "-o", "./a.rom", "--force"},
     };
     for (const std::vector<std::string>& command : commands) {
         const RunResult result = run(command);
