@@ -10,28 +10,27 @@ namespace vindle {
 
 namespace {
 
-// Eight columns of words, the width of one AVX2 register.
-constexpr std::size_t lanes = 8;
 // A column's sum of high halves stays below 2^32 for this many words (0xFFFF * 0x10000).
 constexpr std::size_t wordsPerColumn = 0x10000;
 
-// The exact sum of the big-endian words, in 64 bits. Each column keeps its 32-bit sum modulo 2^32
-// and the exact sum of the words' high halves; the low halves' sum, below 2^32 for a block of at
-// most 65,536 words per column, is then the difference. Both are plain 32-bit additions, so the
-// loop runs at the speed of loading the words.
+// The exact sum of the big-endian words, in 64 bits. The words are summed in eight columns; each
+// keeps its 32-bit sum modulo 2^32 and the exact sum of the words' high halves, and the low
+// halves' sum, below 2^32 for a block of at most 65,536 words per column, is then the difference.
+// Both are plain 32-bit additions, so the pass runs at the speed of loading the words.
 VINDLE_VECTOR_CLONES std::uint64_t sumWords(const std::uint8_t* bytes, std::size_t words) {
     std::uint64_t total = 0;
     std::size_t word = 0;
+#if VINDLE_WORD_VECTORS
+    constexpr std::size_t lanes = wordVectorLength;
     while (words - word >= lanes) {
         const std::size_t rows = std::min((words - word) / lanes, wordsPerColumn);
-        std::uint32_t sums[lanes] = {};
-        std::uint32_t highs[lanes] = {};
+        WordVector sums = {};
+        WordVector highs = {};
         for (std::size_t row = 0; row < rows; ++row, word += lanes) {
-            for (std::size_t lane = 0; lane < lanes; ++lane) {
-                const std::uint32_t value = loadBigEndianWord(bytes + 4 * (word + lane));
-                sums[lane] += value;
-                highs[lane] += value >> 16;
-            }
+            WordVector values;
+            loadBigEndianWords(bytes + 4 * word, values);
+            sums += values;
+            highs += values >> 16;
         }
         for (std::size_t lane = 0; lane < lanes; ++lane) {
             const std::uint64_t high = std::uint64_t{highs[lane]} << 16;
@@ -39,6 +38,7 @@ VINDLE_VECTOR_CLONES std::uint64_t sumWords(const std::uint8_t* bytes, std::size
                 high + static_cast<std::uint32_t>(sums[lane] - static_cast<std::uint32_t>(high));
         }
     }
+#endif
     for (; word < words; ++word)
         total += loadBigEndianWord(bytes + 4 * word);
     return total;

@@ -128,20 +128,44 @@ QStringList informationBoxSamples() {
     return samples;
 }
 
+QString moduleDetailsShown(const ResidentModule& module) {
+    constexpr std::string_view versionLabel = " Version: ";
+    const std::string details = composeModuleDetails(module);
+    const std::string_view text = details;
+    if (!text.starts_with(versionLabel) ||
+        text.substr(versionLabel.size(), module.idString.size()) != module.idString) {
+        return shown(text);
+    }
+    QString version;
+    for (const char byte : module.idString) {
+        const auto value = static_cast<unsigned char>(byte);
+        // The symbols for the control characters (U+2400 to U+241F, and U+2421 for DEL).
+        if (value < 0x20) {
+            version += QChar(0x2400 + value);
+        } else if (value == 0x7F) {
+            version += QChar(0x2421);
+        } else {
+            version += QChar(value);
+        }
+    }
+    return shown(versionLabel) + version +
+           shown(text.substr(versionLabel.size() + module.idString.size()));
+}
+
 QStringList moduleDetailsSamples() {
     ResidentModule widest;
     widest.address = 0xDDDDDD;
     widest.type = 8;  // "Resource", the longest type name
     widest.priority = -128;
-    // As long as an ID string may be (69 characters), in wide capitals and digits.
-    widest.idString = "WIDE MODULE 40.1234 (28.12.1999) MMMMMMMM WWWWWWWW MMMMMMMM WWWWWWWWW";
-    // A raw copy of up to 55 bytes, taken unchecked from two patched releases: its own CR LF
-    // breaks its line.
+    // As long as an ID string may be (69 characters).
+    widest.idString = "battclock.resource 40.1 (12.5.93) made for the A4000T and 1200 models";
+    // A raw copy of up to 55 bytes, taken unchecked from two patched releases, line break and
+    // control bytes included.
     ResidentModule raw = widest;
     raw.idString =
         "\x9B"
-        "0;33mPATCHED MODULE 1.2 (28.12.1988)\r\nWWWWWWWW MMMMMM";
-    return {shown(composeModuleDetails(widest)), shown(composeModuleDetails(raw))};
+        "0;33mGUARDIAN PATCHED MODULE 1.2 (28.12.88)\r\nWWWW MMM";
+    return {moduleDetailsShown(widest), moduleDetailsShown(raw)};
 }
 
 bool fitsOnLines(const QFont& font, const QString& text, QSize box) {

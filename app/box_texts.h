@@ -15,6 +15,13 @@ namespace vindle {
 QStringList informationBoxSamples();
 QStringList moduleDetailsSamples();
 
+struct ResidentModule;
+
+// The details of module as the details box shows them: the four lines of the details text, with
+// the control bytes of a raw ID string (a CR LF among them) drawn as visible symbols in the version
+// line rather than breaking it, so the box keeps its four lines.
+QString moduleDetailsShown(const ResidentModule& module);
+
 // Whether text, at font, fits a box of the given size: every line on one line of the box for a
 // box that must not wrap, or wrapped at word boundaries within its height otherwise.
 bool fitsOnLines(const QFont& font, const QString& text, QSize box);

@@ -1,11 +1,89 @@
 // SPDX-License-Identifier: MIT
 #include "app/file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace vindle {
+
+namespace {
+
+// A message box whose text is shown as it stands: a file name may look like markup.
+bool askOrTell(QWidget* owner, const QString& title, const QString& text, bool ask) {
+    QMessageBox box(ask ? QMessageBox::Warning : QMessageBox::Warning, title, text,
+                    ask ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    if (ask) {
+        box.setDefaultButton(QMessageBox::No);
+    }
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString dialogTitle(FileDialogMode mode) {
+    return fileDialogSpec(mode).save ? QStringLiteral("Save As") : QStringLiteral("Open");
+}
+
+// Qt's own dialog checks a confirmed name where it stands, and stays open when it refuses it, as
+// the dialogs of the Kickstart tools always have. A desktop dialog has closed by the time it
+// answers; chooseFile checks its name and shows it again where the user left it.
+class FileDialog final : public QFileDialog {
+public:
+    FileDialog(QWidget* owner, FileDialogMode mode, const QString& initialPath)
+        : QFileDialog(owner), mode_(mode) {
+        configureFileDialog(*this, mode, initialPath);
+    }
+
+    // The name the user confirmed, and whether it was checked here already.
+    const QString& typed() const { return typed_; }
+    const QString& chosen() const { return chosen_; }
+    bool checkedHere() const { return checkedHere_; }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.isEmpty() || files.front().isEmpty()) {
+            return;
+        }
+        typed_ = files.front();
+        // With a desktop dialog this widget is never on screen; the answer is checked outside.
+        checkedHere_ = !testAttribute(Qt::WA_DontShowOnScreen);
+        if (!checkedHere_) {
+            QDialog::accept();
+            return;
+        }
+        const CheckedName checked = checkChosenName(mode_, typed_);
+        switch (checked.verdict) {
+            case CheckedName::EnterFolder:
+                setDirectory(checked.path);
+                if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    name->clear();
+                }
+                return;
+            case CheckedName::Refuse:
+                askOrTell(this, windowTitle(), checked.message, false);
+                return;
+            case CheckedName::AskOverwrite:
+                if (!askOrTell(this, windowTitle(), checked.message, true)) {
+                    return;
+                }
+                break;
+            case CheckedName::Accept:
+                break;
+        }
+        chosen_ = checked.path;
+        QDialog::accept();
+    }
+
+private:
+    FileDialogMode mode_;
+    QString typed_;
+    QString chosen_;
+    bool checkedHere_ = false;
+};
+
+}  // namespace
 
 // "All Files" must list every file. The pattern *.* would hide names without a dot here (a ROM
 // image is often saved without a suffix), so the pattern of every file is *.
@@ -24,12 +102,17 @@ FileDialogSpec fileDialogSpec(FileDialogMode mode) {
 void configureFileDialog(QFileDialog& dialog, FileDialogMode mode, const QString& initialPath) {
     const FileDialogSpec spec = fileDialogSpec(mode);
     dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // Opening accepts only an existing file; saving asks before an existing file is replaced.
+    // Opening accepts only an existing file; saving any name (checkChosenName checks the folder).
     dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    // Qt and the desktop add a default suffix even to a name that exists as typed, and ask about
+    // replacing the name as typed; both are checkChosenName's, so the dialog gets neither.
+    dialog.setDefaultSuffix(QString());
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, spec.save);
+    if (!spec.save) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    }
     dialog.setNameFilters(spec.nameFilters);
     dialog.selectNameFilter(spec.nameFilters.front());
-    dialog.setDefaultSuffix(spec.defaultSuffix);
     if (initialPath.isEmpty()) {
         return;
     }
@@ -41,22 +124,75 @@ void configureFileDialog(QFileDialog& dialog, FileDialogMode mode, const QString
     }
 }
 
+CheckedName checkChosenName(FileDialogMode mode, const QString& typed) {
+    const FileDialogSpec spec = fileDialogSpec(mode);
+    const QFileInfo asTyped(typed);
+    QFileInfo found = asTyped;
+    if (!asTyped.exists() && !asTyped.fileName().contains(QLatin1Char('.'))) {
+        found = QFileInfo(typed + QLatin1Char('.') + spec.defaultSuffix);
+    }
+    const QString path = found.absoluteFilePath();
+    if (found.isDir()) {
+        return {CheckedName::EnterFolder, path, QString()};
+    }
+    if (!spec.save) {
+        if (!found.exists()) {
+            return {CheckedName::Refuse, QString(),
+                    QStringLiteral("%1\nFile not found.\nPlease verify the correct file name was "
+                                   "given.")
+                        .arg(asTyped.fileName())};
+        }
+        return {CheckedName::Accept, path, QString()};
+    }
+    if (!QFileInfo(found.absolutePath()).isDir()) {
+        return {CheckedName::Refuse, QString(),
+                QStringLiteral("%1\nFolder not found.\nPlease verify the correct folder name was "
+                               "given.")
+                    .arg(QDir::toNativeSeparators(found.absolutePath()))};
+    }
+    if (found.exists()) {
+        return {
+            CheckedName::AskOverwrite, path,
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(found.fileName())};
+    }
+    return {CheckedName::Accept, path, QString()};
+}
+
 std::optional<QString> QtDialogs::chooseFile(QWidget* owner, FileDialogMode mode,
                                              const QString& initialPath) {
-    QFileDialog dialog(owner);
-    configureFileDialog(dialog, mode, initialPath);
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
+    QString seed = initialPath;
+    for (;;) {
+        FileDialog dialog(owner, mode, seed);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        if (dialog.checkedHere()) {
+            return dialog.chosen();
+        }
+        const CheckedName checked = checkChosenName(mode, dialog.typed());
+        switch (checked.verdict) {
+            case CheckedName::Accept:
+                return checked.path;
+            case CheckedName::AskOverwrite:
+                if (askOrTell(owner, dialogTitle(mode), checked.message, true)) {
+                    return checked.path;
+                }
+                seed = dialog.typed();
+                break;
+            case CheckedName::Refuse:
+                askOrTell(owner, dialogTitle(mode), checked.message, false);
+                seed = dialog.typed();
+                break;
+            case CheckedName::EnterFolder:
+                seed = checked.path;
+                break;
+        }
     }
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.front().isEmpty()) {
-        return std::nullopt;
-    }
-    return chosen.front();
 }
 
 void QtDialogs::showError(QWidget* owner, const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

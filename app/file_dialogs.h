@@ -26,7 +26,23 @@ struct FileDialogSpec {
 FileDialogSpec fileDialogSpec(FileDialogMode mode);
 
 // Sets up a dialog for mode, starting at initialPath (the shared path buffer; empty at start).
+// The default suffix and the overwrite question are not left to the dialog (see checkChosenName);
+// opening always uses Qt's own dialog, since the desktop's open dialogs refuse a typed name that
+// does not exist before the default suffix could be added to it.
 void configureFileDialog(QFileDialog& dialog, FileDialogMode mode, const QString& initialPath);
+
+// What a name confirmed in a dialog of mode comes to. The name as typed when a file of that name
+// exists; else, typed without a suffix, the name with the default suffix. Opening takes only an
+// existing file, saving only a name in an existing folder and asks before an existing file is
+// replaced; a folder is opened in the dialog instead.
+struct CheckedName {
+    enum Verdict { Accept, AskOverwrite, Refuse, EnterFolder };
+    Verdict verdict = Refuse;
+    QString path;     // the file to open or write, or the folder to enter
+    QString message;  // the refusal, or the overwrite question, naming the file as found
+};
+
+CheckedName checkChosenName(FileDialogMode mode, const QString& typed);
 
 // The modal questions the window asks. The window is given one of these so that its tests can
 // answer them; the program uses QtDialogs.
@@ -43,6 +59,8 @@ public:
     virtual void showError(QWidget* owner, const QString& caption, const QString& text) = 0;
 };
 
+// The program's dialogs: the desktop's own file dialogs to save where it offers them, Qt's
+// otherwise and to open; every text in them and in the message boxes is shown as plain text.
 class QtDialogs final : public Dialogs {
 public:
     std::optional<QString> chooseFile(QWidget* owner, FileDialogMode mode,

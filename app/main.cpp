@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
 
-#include <QApplication>
 #include <QByteArray>
 #include <QMessageBox>
 #include <QString>
 
+#include "app/application.h"
 #include "app/display_check.h"
 #include "app/file_dialogs.h"
 #include "app/main_window.h"
@@ -42,7 +43,8 @@ int main(int argc, char* argv[]) {
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
 
     const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessageHandler);
-    QApplication application(qtArgc, qtArgv);
+    vindle::Application application(qtArgc, qtArgv);
+    application.setDesktopFileName(QStringLiteral("org.vindle.Vindle"));
     qInstallMessageHandler(previousHandler);
     application.setWindowIcon(vindle::applicationIcon());
 
@@ -58,5 +60,13 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     window->show();
-    return application.exec();
+    // Events that run out of memory are caught one by one (Application::notify); this is for
+    // what runs outside them.
+    try {
+        return application.exec();
+    } catch (const std::bad_alloc&) {
+        std::fputs(vindle::outOfMemoryText + 1, stderr);
+        std::fputc('\n', stderr);
+        return EXIT_FAILURE;
+    }
 }

@@ -515,8 +515,8 @@ void MainWindow::analyse() {
 void MainWindow::setBoxText(QLabel* label, const QString& text) {
     label->setText(text);
     label->setAccessibleDescription(text);
-    // The box holds every text the analysis can give; a text it cannot hold whole anyway (an ID
-    // string full of line breaks) is also in the tooltip, as it stands.
+    // The font holds every text the analysis gives in its box; one it cannot hold whole anyway (an
+    // ID string of wide letters with no space to break at) is also in the tooltip, as it stands.
     label->setToolTip(fitsWrapped(label->font(), text, label->size()) ? QString()
                                                                       : plainToolTip(text));
 }
@@ -590,8 +590,7 @@ void MainWindow::showModuleDetails() {
     selectedModule_ = row;
     moduleGroup_->setEnabled(true);
     moduleDetails_->setEnabled(true);
-    setBoxText(moduleDetails_,
-               windowText(composeModuleDetails(held_->modules[static_cast<std::size_t>(row)])));
+    setBoxText(moduleDetails_, moduleDetailsShown(held_->modules[static_cast<std::size_t>(row)]));
     extractButton_->setEnabled(true);
 }
 

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/outcome.h"
@@ -22,7 +27,52 @@ constexpr bool isImageSize(std::uint64_t size) {
 inline constexpr const char* wrongSizeText =
     "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.";
 
-using ImageBytes = std::vector<std::uint8_t>;
+// Leaves a byte that a container makes room for as it is (and builds any other element as
+// std::allocator does), for a block that a read fills whole.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {
+    }  // NOLINT(google-explicit-constructor)
+
+    template <class U>
+    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The bytes of an image, in one block: a std::vector<std::uint8_t> in all but one way. Sized by
+// resizeForOverwrite, its new bytes are not filled first, so that reading a file costs the read
+// alone; every other way of sizing it fills the new bytes with zero, as a vector does. Made from
+// a std::vector<std::uint8_t> by copy, and equal to one with the same bytes.
+class ImageBytes : public std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>> {
+    using Base = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
+public:
+    using Base::Base;
+    ImageBytes() = default;
+    explicit ImageBytes(size_type count) : Base(count, std::uint8_t{0}) {}
+    ImageBytes(const std::vector<std::uint8_t>& bytes)  // NOLINT(google-explicit-constructor)
+        : Base(bytes.begin(), bytes.end()) {}
+
+    void resize(size_type count) { Base::resize(count, std::uint8_t{0}); }
+    void resize(size_type count, std::uint8_t value) { Base::resize(count, value); }
+    // The new bytes are left as they are: for a read that fills every one of them.
+    void resizeForOverwrite(size_type count) { Base::resize(count); }
+
+    friend bool operator==(const ImageBytes& image, const std::vector<std::uint8_t>& bytes) {
+        return std::equal(image.begin(), image.end(), bytes.begin(), bytes.end());
+    }
+};
 
 // Opens, sizes and reads a whole image file into one block; the file is closed before this
 // returns. Fails with the texts of the open, size, allocation and read stages.

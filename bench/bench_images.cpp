@@ -34,8 +34,11 @@ private:
 };
 
 // count modules from offset from up to offset to, each filled after its texts with code-like bytes.
+// When the code is searched, each module's continue scan address points just past its texts, so
+// the tag search runs over the code, which then holds the first byte of the match word about as
+// often as ROM code does (about one byte in a hundred).
 void layModules(ImageBuilder& builder, std::size_t from, std::size_t to, unsigned count,
-                const char* prefix, Noise& noise) {
+                const char* prefix, Noise& noise, bool codeIsSearched) {
     const auto length = static_cast<std::uint32_t>(((to - from) / count) & ~std::size_t{3});
     for (unsigned k = 0; k < count; ++k) {
         char name[32];
@@ -43,15 +46,19 @@ void layModules(ImageBuilder& builder, std::size_t from, std::size_t to, unsigne
         std::snprintf(name, sizeof name, "%s%02u.library", prefix, k + 1);
         std::snprintf(idString, sizeof idString, "%s%02u 40.1 (1.5.93)", prefix, k + 1);
         const std::size_t start = from + k * length;
-        builder.at(start).module(
-            ModuleSpec{.name = name, .idString = idString, .type = 9, .length = length});
-
         const std::size_t body =
             start + 26 + std::string(name).size() + 1 + std::string(idString).size() + 1;
+        const auto covered = codeIsSearched
+                                 ? static_cast<std::uint32_t>((body - start + 3) & ~std::size_t{3})
+                                 : length;
+        builder.at(start).module(
+            ModuleSpec{.name = name, .idString = idString, .type = 9, .length = covered});
+
         std::string bytes(start + length - body, '\0');
         char previous = 0;
         for (char& byte : bytes) {
             byte = static_cast<char>(noise.next());
+            if (codeIsSearched && noise.next() < 3) byte = 0x4A;
             // Keep 0x4A bytes (68000 TST opcodes are everywhere) but never before 0xFC.
             if (static_cast<std::uint8_t>(previous) == 0x4A &&
                 static_cast<std::uint8_t>(byte) == 0xFC)
@@ -64,26 +71,38 @@ void layModules(ImageBuilder& builder, std::size_t from, std::size_t to, unsigne
 
 }  // namespace
 
-std::vector<std::uint8_t> kickstartLikeImage(std::size_t size, std::uint32_t seed) {
+std::vector<std::uint8_t> kickstartLikeImage(std::size_t size, std::uint32_t seed,
+                                             bool codeIsSearched) {
     Noise noise(seed);
     ImageBuilder builder(size);
-    builder.storedChecksum(0x10000000u + seed);
     switch (size) {
         case 0x40000:
             builder.key(testing::catalogueKeys[3]);
-            layModules(builder, firstModule, size - tailRoom, 23, "rom", noise);
+            layModules(builder, firstModule, size - tailRoom, 23, "rom", noise, codeIsSearched);
             break;
         case 0x80000:
-            layModules(builder, firstModule, size - tailRoom, 43, "rom", noise);
+            layModules(builder, firstModule, size - tailRoom, 43, "rom", noise, codeIsSearched);
             break;
         case 0x100000:
-            layModules(builder, firstModule, upperHalf - tailRoom, 10, "ext", noise);
-            layModules(builder, upperHalf + firstModule, size - tailRoom, 43, "rom", noise);
+            layModules(builder, firstModule, upperHalf - tailRoom, 10, "ext", noise,
+                       codeIsSearched);
+            layModules(builder, upperHalf + firstModule, size - tailRoom, 43, "rom", noise,
+                       codeIsSearched);
             break;
         default:
             throw std::invalid_argument("no Kickstart of this size");
     }
-    return builder.build();
+    // The stored checksum (and the word that makes the sum come out) must not spell the match word
+    // in the image's last bytes, where it would be a tag too short to hold: the next stored value
+    // is taken until none does.
+    for (std::uint32_t stored = 0x10000000u + seed;; stored += 0x01010101u) {
+        std::vector<std::uint8_t> image = builder.storedChecksum(stored).build();
+        bool matchWordInTail = false;
+        for (std::size_t offset = image.size() - tailRoom; offset + 1 < image.size(); ++offset)
+            matchWordInTail =
+                matchWordInTail || (image[offset] == 0x4A && image[offset + 1] == 0xFC);
+        if (!matchWordInTail) return image;
+    }
 }
 
 }  // namespace vindle::bench

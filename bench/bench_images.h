@@ -15,6 +15,11 @@ namespace vindle::bench {
 //
 // size is 0x40000 (catalogue row 3, 23 modules), 0x80000 (row 25, 43 modules) or 0x100000 (row
 // 25 in the upper half with 43 modules, 10 modules below).
-std::vector<std::uint8_t> kickstartLikeImage(std::size_t size, std::uint32_t seed);
+//
+// codeIsSearched: each module's continue scan address points just past its texts, so that the tag
+// search runs over its code, which holds a 0x4A byte about once in a hundred bytes (as ROM code
+// does: TST is a common opcode).
+std::vector<std::uint8_t> kickstartLikeImage(std::size_t size, std::uint32_t seed,
+                                             bool codeIsSearched = false);
 
 }  // namespace vindle::bench

@@ -1,28 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Times `vindle-check -r -q` over a folder of Kickstart-like images against `cat` of the same files
-# to /dev/null, and measures vindle-check's peak resident memory. Both read warm files (the folder
-# is read once before timing), so the figures compare the analysis with reading alone.
+# Times vindle-check over a folder of Kickstart-like images in pairs of commands, run in turn
+# (A B A B ...), so that each pair's ratio A/B holds even when the machine's speed drifts; prints
+# the median and the minimum of the ratios, and the peak resident memory of each vindle-check run.
+# Every file is read warm (the folder is read once before timing).
 #
-# Usage: bench/run-folder.sh [COUNT]     (COUNT images, 2000 unless given)
-# Environment: VINDLE_BENCH_DIR (build folder, default build/bench), VINDLE_BENCH_RUNS (timed
-# runs of each command, the best one counts; default 5).
-# Goals: vindle-check at most 1.5 times cat's wall time, peak resident memory below 16 MB.
+# The pairs (A against B):
+#   vindle-check -r -q -j 1        against  cat of the same files      (goal: median at most 1.00)
+#   vindle-check -r -q (-j default) against vindle-check -r -q -j 1    (goal: at most 0.25)
+#   vindle-check -r --json -j 1    against  vindle-check -r -q -j 1    (goal: at most 1.25)
+#   vindle-check -r --json -j 1    against  sha1sum of the same files  (no goal: a yardstick)
+#   vindle-check -r --structure --json -j 1 against vindle-check -r --json -j 1   (no goal)
+# A pair whose option vindle-check --help does not list is skipped; without -j the serial pairs
+# run without it.
+#
+# Usage: bench/run-folder.sh [COUNT]     (COUNT images, 2000 unless given; the -j pair is meant
+#                                         for 20000)
+# Environment: VINDLE_BENCH_DIR (build folder, default build/bench), VINDLE_BENCH_RUNS (pairs run
+# for each comparison, default 11).
+# Peak resident memory goal: below 32 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 count=${1:-2000}
 build=${VINDLE_BENCH_DIR:-build/bench}
-runs=${VINDLE_BENCH_RUNS:-5}
+runs=${VINDLE_BENCH_RUNS:-11}
 folder="$build/images-$count"
 
 [ -x /usr/bin/time ] || { echo "run-folder.sh needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 
 echo "== Build (Release) in $build" >&2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVINDLE_BUILD_BENCH=ON \
-    -DVINDLE_BUILD_CLI=ON -DVINDLE_BUILD_APP=OFF -DVINDLE_BUILD_TESTS=OFF >/dev/null
+    -DVINDLE_BUILD_CLI=ON -DVINDLE_BUILD_APP=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target vindle-check vindle_bench_folder >/dev/null
-check="$build/cli/vindle-check"
+check="$PWD/$build/cli/vindle-check"
 
 if [ ! -f "$folder/.complete" ]; then
     echo "== Writing $count images to $folder" >&2
@@ -30,45 +41,87 @@ if [ ! -f "$folder/.complete" ]; then
     "$build/bench/vindle_bench_folder" "$folder" "$count" >&2
     touch "$folder/.complete"
 fi
-files=("$folder"/*.rom)
-megabytes=$(du -sm --apparent-size "$folder" | cut -f1)
+cd "$folder"
+files=(*.rom)
+megabytes=$(du -sm --apparent-size . | cut -f1)
 
-# Best wall time of $runs runs of the command given, in seconds.
-best_time() {
-    local best="" start end elapsed
-    for _ in $(seq "$runs"); do
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        elapsed=$((end - start))
-        if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-    done
-    awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
-}
+help=$("$check" --help)
+lists() { grep -q -- "$1" <<<"$help"; }
+serial=()
+if lists "-j,"; then serial=(-j 1); fi
 
-cat_all() { cat "${files[@]}" >/dev/null; }
-check_all() {
-    local status=0
-    "$check" -r -q "$folder" || status=$?
+# The commands, as arrays of words. Each writes to /dev/null; vindle-check checks the folder it
+# runs in.
+cat_files=(cat -- "${files[@]}")
+sha1_files=(sha1sum -- "${files[@]}")
+quiet_serial=("$check" -r -q "${serial[@]}" .)
+quiet_default=("$check" -r -q .)
+json_serial=("$check" -r --json "${serial[@]}" .)
+structure_serial=("$check" -r --structure --json "${serial[@]}" .)
+
+peak_file=$(mktemp)
+trap 'rm -f "$peak_file"' EXIT
+
+# timed NAME: runs the command in array NAME under /usr/bin/time; prints its wall time in
+# nanoseconds and leaves its peak resident memory (KB) in $peak_file. A command that fails (for
+# vindle-check: refuses or finds a BAD image, which this folder does not hold) ends the script.
+timed() {
+    local -n command=$1
+    local start end status=0
+    start=$(date +%s%N)
+    /usr/bin/time -f "%M" -o "$peak_file" "${command[@]}" >/dev/null || status=$?
+    end=$(date +%s%N)
     if [ "$status" -ne 0 ]; then
-        echo "vindle-check refused or found BAD images in $folder (exit status $status)" >&2
+        echo "${command[*]:0:4} ... failed in $folder (exit status $status)" >&2
         exit 1
     fi
+    echo $((end - start))
 }
 
-echo "== Timing ${#files[@]} files, $megabytes MB, best of $runs runs" >&2
-cat_all  # warm the page cache
-cat_seconds=$(best_time cat_all)
-check_seconds=$(best_time check_all)
-peak_kb=$(/usr/bin/time -v "$check" -r -q "$folder" 2>&1 >/dev/null |
-    awk -F': ' '/Maximum resident set size/ { print $2 }')
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-awk -v cat="$cat_seconds" -v check="$check_seconds" -v kb="$peak_kb" -v n="${#files[@]}" \
-    -v mb="$megabytes" 'BEGIN {
-    ratio = check / cat
-    printf "images:             %d files, %d MB\n", n, mb
-    printf "cat to /dev/null:   %.3f s\n", cat
-    printf "vindle-check -r -q: %.3f s\n", check
-    printf "ratio:              %.2f (goal: at most 1.50) %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED"
-    printf "peak resident:      %.1f MB (goal: below 16 MB) %s\n", kb / 1024, kb < 16384 ? "met" : "MISSED"
-}'
+# pair LABEL GOAL A B: $runs runs of A and of B in turn, after one of each not counted. GOAL 0:
+# a yardstick with no goal.
+pair() {
+    local label=$1 goal=$2 a=$3 b=$4 ratios=() a_times=() b_times=() peak=0 kb
+    timed "$a" >/dev/null
+    timed "$b" >/dev/null
+    for _ in $(seq "$runs"); do
+        a_times+=("$(timed "$a")")
+        kb=$(tail -1 "$peak_file")
+        if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
+        b_times+=("$(timed "$b")")
+        ratios+=("$(awk -v a="${a_times[-1]}" -v b="${b_times[-1]}" 'BEGIN { printf "%.4f", a / b }')")
+    done
+    awk -v label="$label" -v goal="$goal" -v n="$runs" -v peak="$peak" \
+        -v at="$(printf '%s\n' "${a_times[@]}" | median)" \
+        -v bt="$(printf '%s\n' "${b_times[@]}" | median)" \
+        -v ratio="$(printf '%s\n' "${ratios[@]}" | median)" \
+        -v least="$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)" 'BEGIN {
+            printf "%s\n", label
+            printf "  median A %.3f s, median B %.3f s; A/B over %d pairs: median %.3f, min %.3f",
+                at / 1e9, bt / 1e9, n, ratio, least
+            if (goal > 0) printf " (goal: at most %.2f) %s", goal, ratio <= goal ? "met" : "MISSED"
+            printf "\n  peak resident memory of A: %.1f MB\n", peak / 1024
+        }'
+}
+
+echo "== ${#files[@]} files, $megabytes MB; $runs pairs each" >&2
+echo "images: ${#files[@]} files, $megabytes MB"
+"${cat_files[@]}" >/dev/null  # warm the page cache
+
+pair "vindle-check -r -q${serial[*]:+ ${serial[*]}} / cat" 1.00 quiet_serial cat_files
+if lists "-j,"; then
+    pair "vindle-check -r -q (-j default) / vindle-check -r -q -j 1" 0.25 quiet_default quiet_serial
+else
+    echo "vindle-check -r -q (-j default) / -j 1: skipped, vindle-check has no -j"
+fi
+pair "vindle-check -r --json${serial[*]:+ ${serial[*]}} / vindle-check -r -q${serial[*]:+ ${serial[*]}}" 1.25 json_serial quiet_serial
+pair "vindle-check -r --json${serial[*]:+ ${serial[*]}} / sha1sum" 0 json_serial sha1_files
+if lists "--structure"; then
+    pair "vindle-check -r --structure --json${serial[*]:+ ${serial[*]}} / vindle-check -r --json${serial[*]:+ ${serial[*]}}" 0 \
+        structure_serial json_serial
+else
+    echo "vindle-check --structure --json / --json: skipped, vindle-check has no --structure"
+fi
+echo "peak resident memory goal: below 32 MB"

@@ -10,10 +10,19 @@
 #include <system_error>
 
 #include "cli/file_pool.h"
+#include "cli/form_report.h"
 #include "cli/json_line.h"
+#include "cli/json_writer.h"
 #include "cli/output.h"
 #include "cli/path_list.h"
+#include "cli/structure_json.h"
+#include "cli/structure_text.h"
+#include "cli/terminal_text.h"
 #include "cli/text_line.h"
+#include "forms/byte_swap.h"
+#include "forms/encrypted.h"
+#include "forms/recognise.h"
+#include "forms/split.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
@@ -66,25 +75,122 @@ ModuleChoice chooseModule(const ModuleTable& modules, const std::string& wanted)
 
 }  // namespace
 
+namespace {
+
+// The look at the other forms, for a file the analysis refused as it is. Only files of a size a
+// form can have are read; the key is read only for a file that starts with the encrypted header.
+FormFinding findForm(const std::string& path, Bytes bytes, const Options& options) {
+    FormFinding finding;
+    if (!canHoldForm(bytes.size())) return finding;
+    FormContext context;
+    std::optional<KeyFile> key;
+    if (hasEncryptedHeader(bytes)) {
+        key = findKey(path, options.romKey);
+        if (key) {
+            context.key = Bytes(key->bytes);
+            finding.keyPath = key->path;
+        }
+    }
+    finding.form = recogniseForm(bytes, context);
+    if (finding.form.status == FormStatus::NeedsKey) finding.keyPath.reset();
+    return finding;
+}
+
+}  // namespace
+
 FileReport checkFile(const std::string& path, const Options& options) {
-    const AnalysisOutcome outcome = analyseImage(path);
+    // The structure is worked out only when the output shows it: read once, described, then
+    // handed to the analysis, which takes the bytes over.
+    const bool showsStructure = options.structure && !options.quiet;
+    std::optional<RomStructure> structure;
+    AnalysisOutcome outcome = AnalysisOutcome::failure({});
+    if (showsStructure) {
+        Outcome<ImageBytes> image = readImageFile(path);
+        if (image.succeeded()) {
+            structure = describeStructure(image.value());
+            outcome = analyseImageBytes(std::move(image).value());
+        } else {
+            outcome = AnalysisOutcome::failure(image.failureText());
+        }
+    } else {
+        outcome = analyseImage(path);
+    }
     FileReport report;
     if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
         report.status = exitRefusedOrBad;
     }
+    // Hashes and forms cost a pass over the file: they are worked out only where the output shows
+    // them (or --accept-forms asks about the exit status), so -q and the default line of accepted
+    // files cost what the analysis costs.
+    const bool showsLine = !options.quiet && options.mode != OutputMode::Json;
+    const bool showsJson = !options.quiet && options.mode == OutputMode::Json;
+    const bool wantsHashes =
+        showsJson || (showsLine && options.mode == OutputMode::Lines && options.hashes);
+    const bool wantsForm = !outcome.succeeded() && (showsLine || showsJson || options.acceptForms);
+    std::optional<ImageBytes> read;
+    Bytes bytes;
+    if (outcome.succeeded()) {
+        bytes = outcome.value().image.bytes();
+    } else if (wantsHashes || wantsForm) {
+        read = readFileBytes(path, maxHashedFileSize);
+        if (read) bytes = *read;
+    }
+    const bool haveBytes = outcome.succeeded() || read.has_value();
+    FormFinding finding;
+    if (wantsForm && haveBytes) finding = findForm(path, bytes, options);
+    if (options.acceptForms && finding.form.allImagesGood()) report.status = exitAllGood;
+    std::optional<FileHashes> hashes;
+    if (wantsHashes && haveBytes) hashes = hashesOf(bytes);
+    // What the boot scan finds in a refused image of an image's size, for its line.
+    std::string structureNote;
+    if (!outcome.succeeded() && showsLine && options.mode == OutputMode::Lines) {
+        if (structure) {
+            structureNote = structureClause(*structure);
+        } else if (read && isImageSize(read->size())) {
+            structureNote = structureClause(describeStructure(*read));
+        }
+    }
+
     switch (options.mode) {
         case OutputMode::Lines:
-            report.result = textLine(path, outcome) + "\n";
+            report.result = textLine(path, outcome);
+            report.result += structureNote;
+            if (hashes) report.result += "  crc32 " + hashes->crc32 + "  sha1 " + hashes->sha1;
+            report.result += formLineAddition(path, finding, options.romKey, options.hashes);
+            report.result += "\n";
+            if (structure) report.result += structureText(*structure);
             break;
-        case OutputMode::Json:
-            report.result = jsonLine(path, outcome) + "\n";
+        case OutputMode::Json: {
+            std::string& line = report.result;
+            line.reserve(showsStructure ? 32768 : 8192);
+            JsonWriter json(line);
+            json.beginObject();
+            writeOutcomeMembers(json, path, outcome);
+            if (hashes) writeHashMembers(json, *hashes);
+            writeFormMember(json, path, finding);
+            if (options.structure) {
+                // null when the file could not be read as an image (it did not open, or has
+                // none of the three sizes).
+                json.key("structure");
+                if (structure) {
+                    writeStructure(json, *structure);
+                } else {
+                    json.value(nullptr);
+                }
+            }
+            json.endObject();
+            line += "\n";
             break;
+        }
         case OutputMode::Report:
         case OutputMode::Extract:
             if (outcome.succeeded()) {
-                report.result = composeReport(outcome.value());
+                // On a terminal the report's texts from the image cannot drive it.
+                report.result = standardOutputIsTerminal() ? terminalReport(outcome.value())
+                                                           : composeReport(outcome.value());
             } else {
-                report.note = textLine(path, outcome);
+                report.note = textLine(path, outcome) +
+                              formLineAddition(path, finding, options.romKey, false);
             }
             break;
     }
@@ -98,10 +204,15 @@ public:
     explicit CheckRun(const Options& options) : options_(options), output_(options.quiet) {}
 
     int run() {
+        if (!options_.romKey.empty() && !findKey({}, options_.romKey)) {
+            output_.message(quotedName(options_.romKey) + ": the key file cannot be read");
+            return exitRunError;
+        }
+        if (!options_.merge.empty()) return runMerge();
         const PathList list = collectPaths(options_.paths, options_.recursive);
         if (!list.missing.empty()) {
-            for (const std::string& path : list.missing) {
-                output_.message(path + ": no such file or folder");
+            for (const MissingPath& missing : list.missing) {
+                output_.message(missingPathMessage(missing));
             }
             return exitRunError;
         }
@@ -112,8 +223,13 @@ public:
                             std::to_string(list.items.size()) + " files are to be checked");
             return exitRunError;
         }
+        if (options_.normalise) {
+            normaliseOne(list.items.front().path);
+            return status_;
+        }
         for (const std::string& folder : list.foldersWithoutRecursion) {
-            output_.resultMessage(folder + " is a folder; give -r to check the files in it");
+            output_.resultMessage(quotedName(folder) +
+                                  " is a folder; give -r to check the files in it");
         }
         if (list.items.empty()) output_.resultMessage("no image files found");
 
@@ -136,10 +252,170 @@ public:
             if (!ok) break;
         }
         output_.endProgress();
+        if (list.passedOver > 0) {
+            output_.message(std::to_string(list.passedOver) +
+                            (list.passedOver == 1 ? " file was" : " files were") +
+                            " passed over: no image or form has its size");
+        }
         return status_;
     }
 
 private:
+    // --normalise: the plain image of one file, written whole or not at all, then read back and
+    // analysed like any file checked.
+    void normaliseOne(const std::string& path) {
+        const AnalysisOutcome outcome = analyseImage(path);
+        if (outcome.succeeded()) {
+            writePlain(outcome.value().image.bytes(), path);
+            return;
+        }
+        const std::optional<ImageBytes> bytes = readFileBytes(path, maxHashedFileSize);
+        FormFinding finding;
+        if (bytes && canHoldForm(bytes->size())) {
+            FormContext context;
+            std::optional<KeyFile> key;
+            if (hasEncryptedHeader(*bytes)) key = findKey(path, options_.romKey);
+            if (key) context.key = Bytes(key->bytes);
+            finding.form = recogniseForm(*bytes, context);
+            if (key) finding.keyPath = key->path;
+        }
+        const RecognisedForm& form = finding.form;
+        if (form.status != FormStatus::Recognised) {
+            output_.resultMessage(textLine(path, outcome) +
+                                  formLineAddition(path, finding, options_.romKey, false));
+            output_.message(quotedName(path) + ": no plain image to write");
+            status_ = std::max(status_, exitRefusedOrBad);
+            return;
+        }
+        std::size_t index = 0;
+        if (form.images.size() > 1 || options_.slot) {
+            if (!options_.slot || *options_.slot > form.images.size()) {
+                output_.message(quotedName(path) + ": a switcher file of " +
+                                std::to_string(form.images.size()) +
+                                " images: give --slot 1 to --slot " +
+                                std::to_string(form.images.size()));
+                fail();
+                return;
+            }
+            index = *options_.slot - 1;
+        }
+        writePlain(form.images[index].bytes, path);
+    }
+
+    // --merge HI LO: the halves of a 32-bit machine's Kickstart analysed as one image; with
+    // --normalise the image is written.
+    int runMerge() {
+        const std::string& hiPath = options_.merge[0];
+        const std::string& loPath = options_.merge[1];
+        std::optional<ImageBytes> hi = readFileBytes(hiPath, maxHashedFileSize);
+        std::optional<ImageBytes> lo = readFileBytes(loPath, maxHashedFileSize);
+        for (const auto& [path, bytes] : {std::pair{&hiPath, &hi}, std::pair{&loPath, &lo}}) {
+            if (!*bytes) {
+                output_.message(quotedName(*path) + ": cannot be read as a file");
+                return exitRunError;
+            }
+        }
+        const std::string name = quotedName(hiPath) + " + " + quotedName(loPath);
+        if (hi->size() != lo->size()) {
+            writeResult(name + ": refused  the halves differ in size (" +
+                        std::to_string(hi->size()) + " and " + std::to_string(lo->size()) +
+                        " bytes): they are not the two halves of one image\n");
+            return std::max(status_, exitRefusedOrBad);
+        }
+        // The pair as given, then in the other order, then byte-swapped: the first the analysis
+        // accepts (or that shows signature and sum) is the image.
+        struct Try {
+            bool reversed;
+            bool swapped;
+            const char* what;
+        };
+        const Try tries[] = {{false, false, ""},
+                             {true, false, "the halves were given in the other order (LO HI)"},
+                             {false, true, "a byte-swapped pair"},
+                             {true, true, "a byte-swapped pair, given in the other order"}};
+        // A pair whose sum is wrong is kept only in case no other order is right: two halves of
+        // different images often still make a header the analysis takes.
+        std::optional<std::pair<ImageBytes, const Try*>> wrongSum;
+        for (const Try& t : tries) {
+            ImageBytes merged = t.reversed ? *mergeHiLo(*lo, *hi) : *mergeHiLo(*hi, *lo);
+            if (t.swapped) merged = byteSwap(merged);
+            const AnalysisOutcome outcome = analyseImageBytes(merged);
+            const bool good = outcome.succeeded() ? outcome.value().verdict != ChecksumVerdict::Bad
+                                                  : isSignedImage(merged);
+            if (!good) {
+                if (outcome.succeeded() && !wrongSum) wrongSum.emplace(std::move(merged), &t);
+                continue;
+            }
+            return printMerged(name, merged, t.what, {});
+        }
+        if (wrongSum) {
+            return printMerged(name, wrongSum->first, wrongSum->second->what,
+                               "its ROM checksum is wrong: the halves come from different "
+                               "images, or one of them is damaged");
+        }
+        // No order gives an image: say what the two files are.
+        const RecognisedForm hiForm = recogniseForm(*hi, {});
+        const RecognisedForm loForm = recogniseForm(*lo, {});
+        const bool halves = hiForm.status == FormStatus::HalfOnly &&
+                            loForm.status == FormStatus::HalfOnly && hiForm.half != loForm.half;
+        const AnalysisOutcome outcome = analyseImageBytes(*mergeHiLo(*hi, *lo));
+        std::string line = textLine(name, outcome) + "  =>  ";
+        line += halves ? "the halves come from different images: each is a half, but together "
+                         "they make no Kickstart image"
+                       : "these are not the hi and lo halves of one Kickstart image";
+        status_ = std::max(status_, exitRefusedOrBad);
+        writeResult(line + "\n");
+        if (options_.normalise) output_.message(name + ": no plain image to write");
+        return status_;
+    }
+
+    int printMerged(const std::string& name, const ImageBytes& merged, std::string_view how,
+                    std::string_view warning) {
+        const AnalysisOutcome outcome = analyseImageBytes(merged);
+        if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
+            status_ = std::max(status_, exitRefusedOrBad);
+        }
+        std::string line = textLine(name, outcome);
+        if (options_.hashes) {
+            const FileHashes hashes = hashesOf(merged);
+            line += "  crc32 " + hashes.crc32 + "  sha1 " + hashes.sha1;
+        }
+        if (!how.empty()) line += std::string("  =>  ") + std::string(how);
+        if (!warning.empty()) line += std::string("  =>  ") + std::string(warning);
+        if (!writeResult(line + "\n")) return status_;
+        if (options_.normalise) writePlain(merged, {});
+        return status_;
+    }
+
+    // Writes the plain image to -o (never over the input, never over a file without --force),
+    // reads it back and prints what the analysis says of the file written.
+    void writePlain(Bytes image, const std::string& input) {
+        std::error_code error;
+        if (!input.empty() && std::filesystem::equivalent(input, options_.outputFile, error)) {
+            output_.message(quotedName(options_.outputFile) +
+                            " is the file being read; name another");
+            fail();
+            return;
+        }
+        if (!outputFileIsFree()) return;
+        const std::string_view part(reinterpret_cast<const char*>(image.data()), image.size());
+        const std::string_view parts[] = {part};
+        if (!writeFile(writeFileParts(options_.outputFile, parts, "Error saving plain image",
+                                      writeMode()))) {
+            return;
+        }
+        const AnalysisOutcome written = analyseImage(options_.outputFile);
+        if (!written.succeeded() || written.value().verdict == ChecksumVerdict::Bad) {
+            status_ = std::max(status_, exitRefusedOrBad);
+        }
+        std::string line = textLine(options_.outputFile, written);
+        if (options_.hashes) {
+            const FileHashes hashes = hashesOf(image);
+            line += "  crc32 " + hashes.crc32 + "  sha1 " + hashes.sha1;
+        }
+        writeResult(line + "\n");
+    }
+
     // False when the run must end: output that could not be written.
     bool print(const FileReport& report) {
         if (!report.note.empty()) output_.resultMessage(report.note);
@@ -156,6 +432,14 @@ private:
             output_.resultMessage(textLine(path, outcome));
             return;
         }
+        // The image is never overwritten by what is taken from it, --force or not.
+        std::error_code error;
+        if (std::filesystem::equivalent(path, options_.outputFile, error)) {
+            output_.message(quotedName(options_.outputFile) +
+                            " is the file being read; name another");
+            fail();
+            return;
+        }
         if (options_.mode == OutputMode::Extract) {
             extract(path, outcome.value());
             return;
@@ -167,7 +451,7 @@ private:
     bool extract(const std::string& path, const AnalysisResult& result) {
         const ModuleChoice choice = chooseModule(result.modules, options_.module);
         if (choice.module == nullptr) {
-            output_.message(path + ": " + choice.problem);
+            output_.message(quotedName(path) + ": " + choice.problem);
             return fail();
         }
         if (!outputFileIsFree()) return false;
@@ -187,13 +471,13 @@ private:
                                   std::filesystem::file_type::not_found) {
             return true;
         }
-        output_.message(options_.outputFile + " exists; give --force to replace it");
+        output_.message(quotedName(options_.outputFile) + " exists; give --force to replace it");
         return fail();
     }
 
     bool writeFile(const std::optional<WriteFailure>& failure) {
         if (!failure) return true;
-        output_.message(options_.outputFile + ": " + failure->caption + ": " +
+        output_.message(quotedName(options_.outputFile) + ": " + failure->caption + ": " +
                         oneLine(failure->text));
         return fail();
     }
@@ -201,8 +485,12 @@ private:
     bool writeResult(const std::string& bytes) {
         if (output_.result(bytes)) return true;
         const int error = errno;
-        output_.message(std::string("cannot write the results to standard output: ") +
-                        std::strerror(error));
+        // A reader that has gone (head, a pager that quits) wants no more; it is told nothing,
+        // as cat tells it nothing.
+        if (error != EPIPE) {
+            output_.message(std::string("cannot write the results to standard output: ") +
+                            std::strerror(error));
+        }
         return fail();
     }
 

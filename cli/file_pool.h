@@ -32,23 +32,23 @@ public:
         window_ = used * resultsPerThread;
         slots_.resize(window_);
         threads_.reserve(used);
-        for (std::size_t t = 0; t < used; ++t)
-            threads_.emplace_back([this] { runWorker(); });
+        try {
+            for (std::size_t t = 0; t < used; ++t)
+                threads_.emplace_back([this] { runWorker(); });
+        } catch (...) {
+            // A thread that cannot be started (no memory, no threads left) ends the run like any
+            // failed allocation; the threads already running are stopped first, or their
+            // destruction would abort the program.
+            stop();
+            throw;
+        }
     }
 
     OrderedPool(const OrderedPool&) = delete;
     OrderedPool& operator=(const OrderedPool&) = delete;
 
     // Stops handing out work; the threads end after the file each is on.
-    ~OrderedPool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        workTaken_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
+    ~OrderedPool() { stop(); }
 
     // The next result in index order, or nothing when all have been taken.
     std::optional<Result> next() {
@@ -69,6 +69,16 @@ public:
 
 private:
     static constexpr std::size_t resultsPerThread = 4;
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        workTaken_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
 
     struct Slot {
         std::optional<Result> result;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/json_writer.h"
+#include "cli/terminal_text.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 
@@ -14,6 +15,19 @@ namespace {
 std::string hex8(std::uint32_t value) {
     char text[9];
     std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+// Two lower-case hexadecimal digits per byte: "6b69636bff" for the bytes of "kick" and 0xFF.
+std::string hexBytes(std::string_view bytes) {
+    constexpr std::string_view digits = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
+    }
     return text;
 }
 
@@ -71,8 +85,10 @@ std::string latin1ToUtf8(std::string_view bytes) {
 
 void writeOutcomeMembers(JsonWriter& json, std::string_view path, const AnalysisOutcome& outcome) {
     // A path is the file system's bytes: it stays as it is when it is UTF-8; bytes that are not
-    // become U+FFFD, since JSON cannot carry them.
+    // become U+FFFD, since JSON cannot carry them. Two such paths could then read the same, so
+    // the exact bytes come beside it, as hexadecimal digits.
     json.member("path", path);
+    if (!isValidUtf8(path)) json.member("pathBytes", hexBytes(path));
     json.member("accepted", outcome.succeeded());
     if (outcome.succeeded()) {
         writeAccepted(json, outcome.value());

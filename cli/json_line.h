@@ -14,7 +14,8 @@ std::string latin1ToUtf8(std::string_view bytes);
 
 class JsonWriter;
 
-// The members of one file's object: "path", "accepted", then the fields of the accepted image or
+// The members of one file's object: "path" ("pathBytes" after it, the path's bytes in hexadecimal,
+// when the path is not UTF-8), "accepted", then the fields of the accepted image or
 // "failureText". The object itself is opened and closed by the caller, who may add members.
 void writeOutcomeMembers(JsonWriter& json, std::string_view path, const AnalysisOutcome& outcome);
 

@@ -65,6 +65,11 @@ void JsonWriter::value(bool flag) {
     out_ += flag ? "true" : "false";
 }
 
+void JsonWriter::value(std::nullptr_t) {
+    separate();
+    out_ += "null";
+}
+
 void JsonWriter::value(std::int64_t number) {
     separate();
     char digits[24];

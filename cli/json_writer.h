@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ public:
     void value(std::uint64_t number);
     void value(int number) { value(static_cast<std::int64_t>(number)); }
     void value(unsigned number) { value(static_cast<std::uint64_t>(number)); }
+    void value(std::nullptr_t);
 
     template <class T>
     void member(std::string_view name, const T& v) {

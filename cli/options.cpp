@@ -29,17 +29,22 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         "does, one file or whole collections.",
         programName);
     app.footer(
-        "Exit status: 0 when every file checked was accepted with checksum OK or NONE, 1 when any "
-        "was refused or BAD, 2 for a usage error, a PATH that does not exist or output that could "
-        "not be written.");
+        "A file the analysis refuses is also looked at in the other forms collections hold it in: "
+        "encrypted (AMIROMTYPE1 and a key file), byte-swapped, a hi or lo half for a 32-bit "
+        "machine, repeated to fill a larger EPROM, several images on a switcher EPROM, or a 1 MB "
+        "image with its halves exchanged; what is found follows the refusal.\n\n"
+        "Exit status: 0 when every file checked was accepted with checksum OK or NONE (with "
+        "--accept-forms: or is a form whose plain images all are), 1 when any was refused or BAD, "
+        "2 for a usage error, a PATH that does not exist or output that could not be written.");
     app.set_version_flag("--version", std::string(programName) + " " + versionText,
                          "Print the version and exit");
 
     Options options;
-    app.add_option("PATH", options.paths,
-                   "An image file, or with -r a folder whose 256 KB, 512 KB and 1 MB files are "
-                   "checked in sorted path order")
-        ->required();
+    CLI::Option* paths = app.add_option("PATH", options.paths,
+                                        "An image file, or with -r a folder whose files of an "
+                                        "image's size or of a form's size (a multiple of 128 KB "
+                                        "up to 4 MB, or that and 11 bytes) are checked in sorted "
+                                        "path order");
     app.add_flag("-r,--recursive", options.recursive,
                  "Check the files in folders and their subfolders (links to folders are not "
                  "followed)");
@@ -55,12 +60,39 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                                           "in the report or its name) of one image to FILE")
                                ->type_name("MODULE");
     CLI::Option* output = app.add_option("-o,--output", options.outputFile,
-                                         "With --report or --extract and one image: write to "
-                                         "FILE instead of standard output")
+                                         "With --report, --extract or --normalise and one image: "
+                                         "write to FILE instead of standard output")
                               ->type_name("FILE");
     CLI::Option* force =
         app.add_flag("--force", options.force, "Let -o replace a file that exists");
     app.add_flag("-q,--quiet", options.quiet, "Print no results, only set the exit status");
+    app.add_flag("--hashes", options.hashes,
+                 "Add the CRC32 and SHA-1 of each file (and of the plain images of a form) to "
+                 "its line");
+    app.add_flag("--accept-forms", options.acceptForms,
+                 "Count a file whose form was recognised and whose plain images were all accepted "
+                 "with OK or NONE as accepted in the exit status (for EPROM files)");
+    app.add_option("--rom-key", options.romKey,
+                   "The key file of encrypted images (default: rom.key in the image's folder); "
+                   "only its path is ever shown")
+        ->type_name("FILE");
+    CLI::Option* merge = app.add_option("--merge", options.merge,
+                                        "Analyse the hi and lo halves of a 32-bit machine's "
+                                        "Kickstart as one image")
+                             ->expected(2)
+                             ->type_name("HI LO");
+    CLI::Option* normalise = app.add_flag("--normalise", options.normalise,
+                                          "Write the plain image of one file (or of --merge) to "
+                                          "-o FILE, read it back and print its line");
+    CLI::Option* slot = app.add_option("--slot", options.slot,
+                                       "With --normalise: the image of a switcher file to write, "
+                                       "numbered from 1")
+                            ->type_name("N")
+                            ->check(CLI::Range(1, 8));
+    CLI::Option* structure = app.add_flag(
+        "--structure", options.structure,
+        "After each file's line, its header and the resident modules the boot scan finds, as "
+        "text; with --json a \"structure\" object in every line");
     options.jobs = availableCores();
     app.add_option("-j,--jobs", options.jobs,
                    "Check N files at a time; the results keep their order (default: the cores "
@@ -68,7 +100,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         ->type_name("N")
         ->check(CLI::Range(1u, maxJobs));
 
-    report->excludes(json)->excludes(extract);
+    report->excludes(json)->excludes(extract)->excludes(normalise)->excludes(merge);
+    json->excludes(normalise)->excludes(merge);
+    extract->excludes(normalise)->excludes(merge);
+    merge->excludes(paths);
+    slot->needs(normalise);
+    normalise->needs(output);
+    structure->excludes(report)->excludes(extract)->excludes(normalise)->excludes(merge);
     json->excludes(extract);
     extract->needs(output);
     force->needs(output);
@@ -90,8 +128,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     if (*report) options.mode = OutputMode::Report;
     if (*json) options.mode = OutputMode::Json;
     if (*extract) options.mode = OutputMode::Extract;
-    if (*output && options.mode != OutputMode::Report && options.mode != OutputMode::Extract) {
-        return usageError("-o,--output needs --report or --extract");
+    if (*output && options.mode != OutputMode::Report && options.mode != OutputMode::Extract &&
+        !options.normalise) {
+        return usageError("-o,--output needs --report, --extract or --normalise");
+    }
+    if (options.paths.empty() && options.merge.empty()) {
+        return usageError("PATH is required");
     }
     if (*output && options.outputFile.empty()) return usageError("-o,--output needs a FILE name");
 

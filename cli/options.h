@@ -23,7 +23,14 @@ struct Options {
     std::string outputFile;  // -o; empty: standard output
     bool force = false;      // -o may replace an existing file
     bool quiet = false;
-    unsigned jobs = 1;  // files checked at a time
+    unsigned jobs = 1;         // files checked at a time
+    bool hashes = false;       // --hashes: CRC32 and SHA-1 on the default line
+    bool acceptForms = false;  // --accept-forms: a form whose images are all good counts as good
+    std::string romKey;        // --rom-key: the key file of encrypted images
+    std::vector<std::string> merge;   // --merge HI LO
+    bool normalise = false;           // --normalise: write the plain image to -o
+    std::optional<std::size_t> slot;  // --slot: which image of a switcher file --normalise writes
+    bool structure = false;  // --structure: each image's header and boot-scan modules as well
 };
 
 // The command line parsed, or what to print instead of running: the help or version text (for

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/output.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include <unistd.h>
@@ -26,7 +27,9 @@ bool Output::result(std::string_view bytes) {
     if (sharedTerminal_) eraseProgress();
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
                          std::fflush(stdout) == 0;
+    const int error = errno;  // the caller asks why; redrawing the progress must not change it
     if (sharedTerminal_) drawProgress();
+    errno = error;
     return written;
 }
 

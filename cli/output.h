@@ -16,7 +16,8 @@ public:
     explicit Output(bool quiet);
 
     // Writes one result and flushes it, so a failing output is noticed at once and a reader of a
-    // pipe sees each file as soon as it is checked. False when it could not be written.
+    // pipe sees each file as soon as it is checked. False when it could not be written; errno
+    // tells why (EPIPE: the reader has gone).
     bool result(std::string_view bytes);
     // A result that is not for standard output (a refused image while reports or modules are being
     // written); dropped when quiet.

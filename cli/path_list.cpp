@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "cli/path_list.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "base/image_file.h"
+#include "cli/terminal_text.h"
+#include "forms/recognise.h"
 
 namespace vindle::cli {
 
@@ -13,39 +21,60 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Only files of an image's size are taken from a folder, so the notes, keys and pictures kept
-// beside the ROMs are passed over.
-bool isImageFile(const fs::directory_entry& entry) {
-    std::error_code error;
-    if (!entry.is_regular_file(error)) return false;
-    const std::uintmax_t size = entry.file_size(error);
-    return !error && isImageSize(size);
-}
-
-bool isFolderNotLink(const fs::directory_entry& entry) {
-    std::error_code error;
-    return entry.is_directory(error) && !entry.is_symlink(error);
-}
+struct FolderCloser {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
 
 // Walks with an explicit list of folders still to read, so a deep tree cannot exhaust the stack,
-// and with one directory_iterator per folder, so an unreadable subfolder does not end the walk.
-void collectFolder(const fs::path& top, std::vector<PathItem>& items) {
+// and reads each folder on its own, so an unreadable subfolder does not end the walk. The folders
+// are read with the system's own calls: running out of memory in the middle of a walk then ends
+// the run with its message, where the library's folder iterator would abort the program.
+void collectFolder(const std::string& top, std::vector<PathItem>& items, std::size_t& passedOver) {
     const std::size_t first = items.size();
-    std::vector<fs::path> pending{top};
+    std::vector<std::string> pending{top};
     while (!pending.empty()) {
-        const fs::path folder = std::move(pending.back());
+        const std::string folder = std::move(pending.back());
         pending.pop_back();
-        std::error_code error;
-        fs::directory_iterator it(folder, error);
-        for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-            const fs::directory_entry& entry = *it;
-            if (isFolderNotLink(entry)) {
-                pending.push_back(entry.path());
-            } else if (isImageFile(entry)) {
-                items.push_back({entry.path().string()});
+        const std::unique_ptr<DIR, FolderCloser> reading(::opendir(folder.c_str()));
+        if (!reading) {
+            items.push_back({folder});
+            continue;
+        }
+        const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(reading.get());
+            if (entry == nullptr) {
+                if (errno != 0) items.push_back({folder});
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            // Links to folders are not followed; a link to a file counts as the file.
+            struct stat status {};
+            if (::fstatat(::dirfd(reading.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) !=
+                0) {
+                continue;
+            }
+            if (S_ISDIR(status.st_mode)) {
+                pending.push_back(prefix + entry->d_name);
+                continue;
+            }
+            if (S_ISLNK(status.st_mode) &&
+                ::fstatat(::dirfd(reading.get()), entry->d_name, &status, 0) != 0) {
+                continue;
+            }
+            if (!S_ISREG(status.st_mode)) continue;
+            // Only files of an image's size, or of a size one of the other forms can have, are
+            // taken from a folder, so the notes, keys and pictures kept beside the ROMs are passed
+            // over.
+            const auto size = static_cast<std::uint64_t>(status.st_size);
+            if (isImageSize(size) || canHoldForm(size)) {
+                items.push_back({prefix + entry->d_name});
+            } else {
+                ++passedOver;
             }
         }
-        if (error) items.push_back({folder.string()});
     }
     std::sort(items.begin() + static_cast<std::ptrdiff_t>(first), items.end(),
               [](const PathItem& a, const PathItem& b) { return a.path < b.path; });
@@ -53,20 +82,28 @@ void collectFolder(const fs::path& top, std::vector<PathItem>& items) {
 
 }  // namespace
 
+std::string missingPathMessage(const MissingPath& missing) {
+    std::string text = quotedName(missing.path) + ": no such file or folder";
+    if (missing.nameTooLong) text += ": the name is too long";
+    return text;
+}
+
 PathList collectPaths(const std::vector<std::string>& arguments, bool recursive) {
     PathList list;
     for (const std::string& argument : arguments) {
         std::error_code error;
         const fs::file_status status = fs::status(argument, error);
         if (status.type() == fs::file_type::not_found || argument.empty()) {
-            list.missing.push_back(argument);
+            list.missing.push_back({argument});
+        } else if (error == std::errc::filename_too_long) {
+            list.missing.push_back({argument, true});
         } else if (error) {
             // It exists but cannot be looked at (a folder on the way denies access): the
             // analysis refuses it with its open failure.
             list.items.push_back({argument});
         } else if (fs::is_directory(status)) {
             if (recursive) {
-                collectFolder(argument, list.items);
+                collectFolder(argument, list.items, list.passedOver);
             } else {
                 list.foldersWithoutRecursion.push_back(argument);
                 list.items.push_back({argument});

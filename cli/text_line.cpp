@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "cli/terminal_text.h"
+#include "report/report.h"
+
 namespace vindle::cli {
 
 namespace {
@@ -47,7 +50,9 @@ std::string oneLineSummary(const AnalysisResult& result) {
 }
 
 std::string textLine(std::string_view path, const AnalysisOutcome& outcome) {
-    std::string line(path);
+    // One line per file holds whatever the file is called: a name with a line feed or an escape
+    // in it is quoted, so it neither splits the line nor reaches the terminal raw.
+    std::string line = quotedName(path);
     line += ": ";
     if (outcome.succeeded()) {
         const AnalysisResult& result = outcome.value();
@@ -64,6 +69,24 @@ std::string textLine(std::string_view path, const AnalysisOutcome& outcome) {
             line += c == '\n' ? ' ' : c;
     }
     return line;
+}
+
+std::string terminalReport(const AnalysisResult& result) {
+    std::string text;
+    std::string_view summary = result.summaryText;
+    while (!summary.empty()) {
+        const std::size_t end = summary.find(lineEnd);
+        text += escapedControlBytes(summary.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text += lineEnd;
+        summary.remove_prefix(end + lineEnd.size());
+    }
+    for (std::size_t k = 0; k < result.modules.size(); ++k) {
+        const std::string line = composeModuleLine(k, result.modules[k]);
+        text += escapedControlBytes(std::string_view(line).substr(0, line.size() - lineEnd.size()));
+        text += lineEnd;
+    }
+    return text;
 }
 
 }  // namespace vindle::cli

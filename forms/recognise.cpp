@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analysis/catalogue.h"
+#include "analysis/header_checks.h"
 #include "analysis/rom_checksum.h"
 #include "forms/byte_swap.h"
 #include "forms/combined.h"
@@ -30,19 +31,34 @@ enum class Evidence {
 
 struct Candidate {
     Evidence evidence = Evidence::None;
-    PlainImage image;
+    std::optional<PlainImage> image;  // set unless evidence is None
 };
 
-Candidate evaluate(ImageBytes bytes, std::size_t offset = 0, std::size_t repeat = 1) {
-    AnalysisOutcome outcome = analyseImageBytes(bytes);
-    Evidence evidence = Evidence::None;
+// The first stages of the analysis, over the bytes where they lie: most candidates fail here, and
+// then need neither a copy nor the rest of the analysis.
+bool passesHeader(Bytes image) {
+    if (!isImageSize(image.size())) return false;
+    const bool extended = image.size() == imageSize1M;
+    const unsigned romIndex = lookupRomIndex(image.subspan(extended ? 0x8000C : 12, 8));
+    if (romIndex == unknownRomIndex && !extended) return false;
+    Identification identification;
+    const HeaderInput header{image, extended, romIndex, be32(image, image.size() - 24)};
+    return !checkHeader(header, identification).has_value();
+}
+
+Candidate evaluate(Bytes bytes, std::size_t offset = 0, std::size_t repeat = 1) {
+    const bool mayPass = passesHeader(bytes);
+    if (!mayPass && !isSignedImage(bytes)) return {};
+    ImageBytes copy(bytes.begin(), bytes.end());
+    AnalysisOutcome outcome = analyseImageBytes(copy);
+    Evidence evidence = Evidence::Signed;
     if (outcome.succeeded()) {
         evidence =
             outcome.value().verdict == ChecksumVerdict::Bad ? Evidence::Accepted : Evidence::Good;
-    } else if (isSignedImage(bytes)) {
-        evidence = Evidence::Signed;
+    } else if (!isSignedImage(bytes)) {
+        return {};
     }
-    return {evidence, PlainImage{offset, repeat, std::move(bytes), std::move(outcome)}};
+    return {evidence, PlainImage{offset, repeat, std::move(copy), std::move(outcome)}};
 }
 
 bool single(Evidence e) {
@@ -53,14 +69,10 @@ bool strict(Evidence e) {
     return e == Evidence::Good || e == Evidence::Signed;
 }
 
-ImageBytes copyOf(Bytes bytes) {
-    return ImageBytes(bytes.begin(), bytes.end());
-}
-
 bool claim(RecognisedForm& form, FormStep step, Candidate&& found) {
     form.status = FormStatus::Recognised;
     form.steps.push_back(step);
-    form.images.push_back(std::move(found.image));
+    form.images.push_back(std::move(*found.image));
     return true;
 }
 
@@ -68,7 +80,7 @@ bool tryRepeated(Bytes bytes, RecognisedForm& form) {
     for (std::size_t period : imageSizes) {
         const std::optional<std::size_t> count = repeatCount(bytes, period);
         if (!count) continue;
-        Candidate found = evaluate(copyOf(bytes.first(period)), 0, *count);
+        Candidate found = evaluate(bytes.first(period), 0, *count);
         if (!single(found.evidence)) continue;
         form.repeatCount = *count;
         return claim(form, FormStep::Repeated, std::move(found));
@@ -86,7 +98,7 @@ std::optional<PlainImage> slotImage(Bytes slot, std::size_t offset) {
             if (!count) continue;
             copies = *count;
         }
-        Candidate found = evaluate(copyOf(slot.first(size)), offset, copies);
+        Candidate found = evaluate(slot.first(size), offset, copies);
         if (strict(found.evidence)) return std::move(found.image);
     }
     return std::nullopt;
@@ -115,9 +127,10 @@ bool tryCombined(Bytes bytes, RecognisedForm& form) {
 
 bool tryHalvesExchanged(Bytes bytes, RecognisedForm& form) {
     if (bytes.size() != imageSize1M) return false;
-    Candidate found = evaluate(swapHalves(bytes));
+    const ImageBytes exchanged = swapHalves(bytes);
+    Candidate found = evaluate(exchanged);
     if (found.evidence != Evidence::Good) return false;
-    if (isSignedImage(Bytes(found.image.bytes).first(imageSize512K))) return false;
+    if (isSignedImage(Bytes(exchanged).first(imageSize512K))) return false;
     return claim(form, FormStep::HalvesExchanged, std::move(found));
 }
 
@@ -179,7 +192,7 @@ bool tryLayouts(Bytes bytes, RecognisedForm& form) {
 // The plain image itself, then the layouts.
 bool tryPlainOrLayouts(Bytes bytes, RecognisedForm& form, FormStep step) {
     if (isImageSize(bytes.size())) {
-        Candidate found = evaluate(copyOf(bytes));
+        Candidate found = evaluate(bytes);
         if (single(found.evidence)) return claim(form, step, std::move(found));
     }
     form.steps.push_back(step);
@@ -204,7 +217,7 @@ bool tryEncrypted(Bytes file, const FormContext& context, RecognisedForm& form) 
         Candidate found = evaluate(body);
         if (single(found.evidence)) {
             form.status = FormStatus::Recognised;
-            form.images.push_back(std::move(found.image));
+            form.images.push_back(std::move(*found.image));
             return true;
         }
     }

@@ -3,21 +3,31 @@
 // (any length), and short inputs are also read as a recipe for a well-formed image with patches
 // (fuzz/fuzz_image.h), so that images of all three sizes are reached. Whatever the analysis
 // accepts is also described the way the window and vindle-check describe it: the report, every
-// module's details and every module's bytes as extraction writes them. The input also goes
-// through every writer of the forms and back, and both have their checksum word set again
-// (fuzz/form_round_trips.h).
+// module's details and every module's bytes as extraction writes them. The input is also given to
+// the recognition of other forms, and every form's writer is run on the recipe's image: decoding
+// what it wrote must give the image back, byte for byte. Every input is also described by the
+// structure, whose modules and findings must stay inside the image. Images of a Kickstart size
+// whose checksum word is set again must sum right (fuzz/checksum_fix_check.h).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
-#include "fuzz/form_round_trips.h"
+#include "forms/byte_swap.h"
+#include "forms/combined.h"
+#include "forms/encrypted.h"
+#include "forms/halves.h"
+#include "forms/recognise.h"
+#include "forms/repeated.h"
+#include "forms/split.h"
+#include "fuzz/checksum_fix_check.h"
 #include "fuzz/fuzz_image.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
+#include "structure/rom_structure.h"
 
 namespace {
 
@@ -63,7 +73,39 @@ void describeAcceptedImage(const AnalysisResult& result) {
     }
 }
 
+void describe(Bytes image) {
+    const RomStructure structure = describeStructure(image);
+    require(structure.roms.size() == (image.size() == imageSize1M ? 2u
+                                      : isImageSize(image.size()) ? 1u
+                                                                  : 0u),
+            "structure: wrong number of ROMs");
+    for (const StructureRom& rom : structure.roms) {
+        const std::size_t romEnd = std::size_t{rom.header.offset} + rom.header.size;
+        require(romEnd <= image.size(), "structure: ROM beyond the image");
+        std::size_t previousTagEnd = rom.header.offset;
+        for (const StructureModule& module : rom.modules) {
+            require(module.offset % 2 == 0, "structure: tag at an odd offset");
+            require(module.offset >= previousTagEnd && module.offset + residentTagSize <= romEnd,
+                    "structure: tag overlaps another or leaves its ROM");
+            require(module.name.size() <= maxTextLength && module.idString.size() <= maxTextLength,
+                    "structure: text too long");
+            require(image[module.offset] == 0x4A && image[module.offset + 1] == 0xFC,
+                    "structure: tag without its match word");
+            previousTagEnd = module.offset + residentTagSize;
+        }
+    }
+    std::uint32_t previous = 0;
+    for (const Finding& finding : structure.findings) {
+        require(finding.offset < std::max<std::size_t>(image.size(), 1),
+                "structure: finding outside the image");
+        require(finding.offset >= previous, "structure: findings out of order");
+        require(!finding.text.empty(), "structure: finding without a text");
+        previous = finding.offset;
+    }
+}
+
 void analyse(ImageBytes bytes) {
+    describe(bytes);
     AnalysisOutcome outcome = analyseImageBytes(std::move(bytes));
     if (outcome.succeeded()) {
         describeAcceptedImage(outcome.value());
@@ -72,19 +114,88 @@ void analyse(ImageBytes bytes) {
     }
 }
 
+// What the recognition claims holds together, whatever the bytes.
+void recognise(Bytes file, Bytes key) {
+    const RecognisedForm form = recogniseForm(file, FormContext{key});
+    if (form.status != FormStatus::Recognised) {
+        require(form.images.empty(), "plain images without a recognised form");
+        return;
+    }
+    require(!form.images.empty() && !form.steps.empty(), "a form without images or steps");
+    for (const PlainImage& image : form.images) {
+        require(isImageSize(image.bytes.size()), "a plain image of no image size");
+        require(image.offset + image.bytes.size() <= file.size(), "a plain image beyond the file");
+        require(image.outcome.succeeded() || isSignedImage(image.bytes),
+                "a plain image claimed on no evidence");
+    }
+    if (form.has(FormStep::Combined)) {
+        require(form.slotOffsets.size() == form.images.size(), "slots and images differ");
+    }
+}
+
+// One form's writer on the recipe's image, its decoder on what it wrote, and the recognition of
+// the file written. One form per input, picked by the input, keeps every run short.
+void oneForm(const ImageBytes& x, Bytes key, std::size_t which) {
+    ImageBytes file;
+    switch (formTable[which % formTable.size()].step) {
+        case FormStep::Encrypted:
+            if (key.empty()) return;
+            file = encryptImage(x, key);
+            require(decryptImage(file, key) == x, "decrypt(encrypt(x)) differs from x");
+            break;
+        case FormStep::ByteSwapped:
+            file = byteSwap(x);
+            require(byteSwap(file) == x, "the byte exchange is not its own inverse");
+            break;
+        case FormStep::HalvesExchanged:
+            file = swapHalves(x);
+            require(swapHalves(file) == x, "the halves exchange is not its own inverse");
+            break;
+        case FormStep::SplitHalf: {
+            if (x.size() % 4 != 0) return;
+            const SplitPair pair = splitHiLo(x);
+            require(mergeHiLo(pair.hi, pair.lo) == x, "merge does not undo split");
+            file = pair.hi;
+            break;
+        }
+        case FormStep::Repeated:
+            file = repeatImage(x, 2);
+            require(repeatCount(file, x.size()) == 2, "repeatCount(repeat(x, 2)) is not 2");
+            break;
+        case FormStep::Combined: {
+            if (x.empty()) return;
+            const Bytes images[] = {x, x};
+            Outcome<ImageBytes> combined = combineSlots(images, 4 * x.size());
+            require(combined.succeeded(), "two images refused by slots twice their size");
+            file = std::move(combined).value();
+            for (std::size_t k = 0; k < 2; ++k) {
+                const Bytes slot = *slotOf(file, 2, k);
+                require(repeatCount(slot, x.size()) == 2 &&
+                            std::equal(x.begin(), x.end(), slot.begin()),
+                        "a slot does not hold its image twice");
+            }
+            break;
+        }
+    }
+    recognise(file, key);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The first bytes, at most 16, double as the key of encrypted files.
+    const Bytes key(data, std::min<std::size_t>(size, 16));
     analyse(ImageBytes(data, data + size));
-    fuzz::checkFormRoundTrips(data, size);
+    recognise(Bytes(data, size), key);
     fuzz::checkChecksumFix(data, size);
     if (!isImageSize(size)) {
-        ImageBytes image = fuzz::imageFromInput(data, size);
+        const ImageBytes image = fuzz::imageFromInput(data, size);
+        analyse(image);
+        oneForm(image, key, size == 0 ? 0 : data[size - 1]);
         // Images whose sum the patches left as they made it are the patched images people fix.
         if (size > 3 && (data[3] & fuzz::flagLeaveChecksum) != 0) {
             fuzz::checkChecksumFix(image.data(), image.size());
         }
-        analyse(std::move(image));
     }
     return 0;
 }

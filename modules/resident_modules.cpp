@@ -173,24 +173,46 @@ private:
 
 namespace {
 
-// A block of the pair search: one pass of byte compares over it that a compiler turns into a few
-// vector instructions, with no branch per byte. ROM code holds the first byte of the match word
-// (a TST opcode) in about one byte of a hundred, so stopping at each of them costs more than the
-// compares of a whole block.
+// The pair search compares whole blocks at a time, with no branch per byte: ROM code holds the
+// first byte of the match word (a TST opcode) in about one byte of a hundred, so stopping at each
+// of them costs more than the compares of a whole block.
 constexpr std::size_t pairBlock = 128;
 
-// The first position from at at which first is followed by second, both before end.
-VINDLE_VECTOR_CLONES const std::uint8_t* findPair(const std::uint8_t* at, const std::uint8_t* end,
-                                                  std::uint8_t first, std::uint8_t second) {
-    while (static_cast<std::size_t>(end - at) > pairBlock) {
-        // Byte-wide, so that the compares stay one lane per byte.
-        std::uint8_t hit = 0;
+// The first block from at that holds first followed by second (a block is compared with one byte
+// more after it), or where fewer than a block and that byte are left before end.
+VINDLE_VECTOR_CLONES const std::uint8_t* skipBlocksWithoutPair(const std::uint8_t* at,
+                                                               const std::uint8_t* end,
+                                                               std::uint8_t first,
+                                                               std::uint8_t second) {
+    for (; static_cast<std::size_t>(end - at) > pairBlock; at += pairBlock) {
+#if VINDLE_WORD_VECTORS
+        typedef std::uint8_t ByteVector __attribute__((vector_size(32)));
+        typedef std::int8_t MaskVector __attribute__((vector_size(32)));
+        MaskVector hits = {};
+        for (std::size_t chunk = 0; chunk < pairBlock; chunk += sizeof(ByteVector)) {
+            ByteVector here;
+            ByteVector next;
+            std::memcpy(&here, at + chunk, sizeof here);
+            std::memcpy(&next, at + chunk + 1, sizeof next);
+            hits |= (here == first) & (next == second);
+        }
+        std::uint64_t words[sizeof hits / sizeof(std::uint64_t)];
+        std::memcpy(words, &hits, sizeof hits);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+#else
+        bool hit = false;
         for (std::size_t i = 0; i < pairBlock; ++i)
-            hit |= static_cast<std::uint8_t>((at[i] == first) & (at[i + 1] == second));
-        if (hit != 0) break;
-        at += pairBlock;
+            hit |= at[i] == first && at[i + 1] == second;
+        if (hit) break;
+#endif
     }
-    for (; end - at >= 2; ++at) {
+    return at;
+}
+
+// The first position from at at which first is followed by second, both before end.
+const std::uint8_t* findPair(const std::uint8_t* at, const std::uint8_t* end, std::uint8_t first,
+                             std::uint8_t second) {
+    for (at = skipBlocksWithoutPair(at, end, first, second); end - at >= 2; ++at) {
         if (at[0] == first && at[1] == second) return at;
     }
     return nullptr;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages Vindle needs to build and test, when any is missing.
-# Usage: scripts/deps.sh   (everything: the build, the tests, the benchmarks and the fuzzer)
+# Usage: scripts/deps.sh   (everything: the build, the tests, the benchmarks and the fuzzer, and
+# the package: dpkg-dev for cpack's dependency list, lintian, the validators of the desktop entry
+# and the metainfo, man for the manual pages, and the shells whose completions are tested; and
+# rsvg-convert and Xvfb, which redraw the icons and the pictures of the window)
 set -euo pipefail
 
 packages=(
@@ -12,6 +15,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     time
+    dpkg-dev lintian appstream desktop-file-utils man-db zsh fish
+    librsvg2-bin xvfb
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds Vindle with every test and runs them all, then the same suite built with AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the fuzz target for a bounded time. Any failure, sanitizer
-# report or fuzz finding fails the script. Run from anywhere: scripts/test.sh
+# Builds Vindle with every test and runs them all, then builds the Debian package and checks what
+# it installs, then runs the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the fuzz target for a bounded time. Any failure, package fault, sanitizer report or fuzz
+# finding fails the script. Run from anywhere: scripts/test.sh
 # Environment: VINDLE_FUZZ_SECONDS sets how long the fuzzer runs (default 60; 0 builds it only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,33 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$jobs"
 
+# The package as a release build makes it, unpacked into a staging folder and checked file by
+# file, and lintian's verdict on it: no error and no warning.
+echo "== Build the Debian package and check what it installs" >&2
+version=$(sed -nE 's/^project\(Vindle VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+release_date=$(sed -nE 's/^set\(VINDLE_RELEASE_DATE "([0-9-]+)"\)/\1/p' CMakeLists.txt)
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release -j "$jobs"
+rm -f build/release/vindle_*.deb
+(cd build/release && cpack -G DEB >/dev/null)
+deb=build/release/vindle_${version}_$(dpkg --print-architecture).deb
+if [ ! -f "$deb" ]; then
+    echo "cpack made no $deb: $(ls build/release/*.deb 2>/dev/null)" >&2
+    exit 1
+fi
+rm -rf build/release/staging
+dpkg-deb -x "$deb" build/release/staging
+tests/package/check_staging.sh build/release/staging . "$version" "$release_date"
+if command -v lintian >/dev/null; then
+    lintian_status=0
+    lintian_output=$(lintian --fail-on error,warning --info "$deb" 2>&1) || lintian_status=$?
+    grep -v 'running with root privileges' <<<"$lintian_output" >&2 || true
+    if [ "$lintian_status" -ne 0 ]; then
+        echo "lintian finds errors or warnings in $deb" >&2
+        exit 1
+    fi
+fi
+
 # The whole suite again, the window and vindle-check included, with every report fatal.
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDLE_SANITIZE=ON >/dev/null
@@ -31,7 +59,7 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build/asan --output-on-failure -j "$j
 
 echo "== Build the fuzz target (clang-14, libFuzzer)" >&2
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DVINDLE_BUILD_FUZZ=ON -DVINDLE_BUILD_APP=OFF -DVINDLE_BUILD_CLI=OFF -DVINDLE_BUILD_TESTS=OFF \
+    -DVINDLE_BUILD_FUZZ=ON -DVINDLE_BUILD_APP=OFF -DVINDLE_BUILD_CLI=OFF -DBUILD_TESTING=OFF \
     >/dev/null
 cmake --build build/fuzz -j "$jobs"
 

@@ -159,7 +159,8 @@ public:
                  std::vector<Finding>& findings)
         : image_(image), romOffset_(romOffset), size_(size), findings_(findings) {}
 
-    StructureRom describe(std::optional<bool> wholeChecksumCorrect) {
+    // Everything but the header checks, which for a 1 MB image wait for the whole image's sum.
+    StructureRom describe() {
         StructureRom rom;
         readHeader(rom.header);
         const std::vector<MatchWord> words =
@@ -175,8 +176,54 @@ public:
                 formatText("the boot scan takes no resident tag from the ROM at %06X",
                            static_cast<unsigned>(romOffset_)));
         }
-        makeChecks(rom, wholeChecksumCorrect);
         return rom;
+    }
+
+    void makeChecks(StructureRom& rom, std::optional<bool> wholeChecksumCorrect) {
+        const RomHeader& h = rom.header;
+        const std::uint32_t footerAt = romEnd() - footerLength;
+
+        std::string expectedSignatures;
+        for (std::uint32_t signature : knownSignatures) {
+            if (!expectedSignatures.empty()) {
+                expectedSignatures += signature == knownSignatures[3] ? " or " : ", ";
+            }
+            expectedSignatures += hex(signature, 8);
+        }
+        check(rom, "signature", romOffset_, hex(h.signature, 8), expectedSignatures,
+              h.signatureKnown, FindingKind::Signature);
+        check(rom, "mark", romOffset_ + 8, hex(h.mark, 8), hex(standardMark, 8), h.markStandard,
+              FindingKind::Mark);
+
+        std::string key;
+        for (std::uint8_t b : h.key)
+            key += hex(b, 2);
+        std::string keyValue = key;
+        if (h.catalogueRow) keyValue += formatText(" (row %u)", *h.catalogueRow);
+        rom.checks.push_back({"release key", romOffset_ + 12, keyValue, "a catalogue row",
+                              h.catalogueRow.has_value()});
+
+        // A 1 MB ROM is summed as a whole; its halves then need not sum right on their own.
+        const bool wholeRight = wholeChecksumCorrect.value_or(false);
+        std::string sum = formatText("stored %s, sum %s", hex(h.storedChecksum, 8).c_str(),
+                                     hex(h.romSum, 8).c_str());
+        if (wholeRight) sum += ", whole image FFFFFFFF";
+        check(rom, "ROM checksum", footerAt, sum, "sum FFFFFFFF", h.checksumCorrect || wholeRight,
+              FindingKind::Checksum);
+
+        std::string sizes = hex(size_, 8);
+        if (romOffset_ != 0) sizes += " or " + hex(static_cast<std::uint32_t>(image_.size()), 8);
+        check(rom, "ROM size", footerAt + 4, hex(h.romSizeWord, 8), sizes, h.romSizeMatches,
+              FindingKind::RomSize);
+
+        std::string footer;
+        std::string expectedFooter;
+        for (std::size_t i = 0; i < h.footer.size(); ++i) {
+            footer += (i == 0 ? "" : " ") + hex(h.footer[i], 4);
+            expectedFooter += (i == 0 ? "" : " ") + hex(static_cast<std::uint32_t>(0x18 + i), 4);
+        }
+        check(rom, "autovectors", footerAt + 8, footer, expectedFooter, h.footerStandard,
+              FindingKind::Footer);
     }
 
 private:
@@ -342,53 +389,6 @@ private:
         return end;
     }
 
-    void makeChecks(StructureRom& rom, std::optional<bool> wholeChecksumCorrect) {
-        const RomHeader& h = rom.header;
-        const std::uint32_t footerAt = romEnd() - footerLength;
-
-        std::string expectedSignatures;
-        for (std::uint32_t signature : knownSignatures) {
-            if (!expectedSignatures.empty()) {
-                expectedSignatures += signature == knownSignatures[3] ? " or " : ", ";
-            }
-            expectedSignatures += hex(signature, 8);
-        }
-        check(rom, "signature", romOffset_, hex(h.signature, 8), expectedSignatures,
-              h.signatureKnown, FindingKind::Signature);
-        check(rom, "mark", romOffset_ + 8, hex(h.mark, 8), hex(standardMark, 8), h.markStandard,
-              FindingKind::Mark);
-
-        std::string key;
-        for (std::uint8_t b : h.key)
-            key += hex(b, 2);
-        std::string keyValue = key;
-        if (h.catalogueRow) keyValue += formatText(" (row %u)", *h.catalogueRow);
-        rom.checks.push_back({"release key", romOffset_ + 12, keyValue, "a catalogue row",
-                              h.catalogueRow.has_value()});
-
-        // A 1 MB ROM is summed as a whole; its halves then need not sum right on their own.
-        const bool wholeRight = wholeChecksumCorrect.value_or(false);
-        std::string sum = formatText("stored %s, sum %s", hex(h.storedChecksum, 8).c_str(),
-                                     hex(h.romSum, 8).c_str());
-        if (wholeRight) sum += ", whole image FFFFFFFF";
-        check(rom, "ROM checksum", footerAt, sum, "sum FFFFFFFF", h.checksumCorrect || wholeRight,
-              FindingKind::Checksum);
-
-        std::string sizes = hex(size_, 8);
-        if (romOffset_ != 0) sizes += " or " + hex(static_cast<std::uint32_t>(image_.size()), 8);
-        check(rom, "ROM size", footerAt + 4, hex(h.romSizeWord, 8), sizes, h.romSizeMatches,
-              FindingKind::RomSize);
-
-        std::string footer;
-        std::string expectedFooter;
-        for (std::size_t i = 0; i < h.footer.size(); ++i) {
-            footer += (i == 0 ? "" : " ") + hex(h.footer[i], 4);
-            expectedFooter += (i == 0 ? "" : " ") + hex(static_cast<std::uint32_t>(0x18 + i), 4);
-        }
-        check(rom, "autovectors", footerAt + 8, footer, expectedFooter, h.footerStandard,
-              FindingKind::Footer);
-    }
-
     void check(StructureRom& rom, std::string_view name, std::uint32_t offset, std::string value,
                std::string expected, bool passed, FindingKind kind) {
         if (!passed) {
@@ -434,14 +434,24 @@ RomStructure describeStructure(Bytes image) {
     }
     const auto size = static_cast<std::uint32_t>(image.size());
     if (size == imageSize1M) {
-        structure.wholeChecksumCorrect = romChecksum(image) == 0xFFFFFFFFu;
-        for (std::uint32_t half : {0u, imageSize512K}) {
-            structure.roms.push_back(RomDescriber(image, half, imageSize512K, structure.findings)
-                                         .describe(structure.wholeChecksumCorrect));
-        }
+        RomDescriber lower(image, 0, imageSize512K, structure.findings);
+        RomDescriber upper(image, imageSize512K, imageSize512K, structure.findings);
+        StructureRom lowerRom = lower.describe();
+        StructureRom upperRom = upper.describe();
+        // Two halves that each sum to 0xFFFFFFFF sum to it together (ones' complement), so the
+        // whole image is summed once more only when a half does not.
+        structure.wholeChecksumCorrect =
+            (lowerRom.header.checksumCorrect && upperRom.header.checksumCorrect) ||
+            romChecksum(image) == 0xFFFFFFFFu;
+        lower.makeChecks(lowerRom, structure.wholeChecksumCorrect);
+        upper.makeChecks(upperRom, structure.wholeChecksumCorrect);
+        structure.roms.push_back(std::move(lowerRom));
+        structure.roms.push_back(std::move(upperRom));
     } else {
-        structure.roms.push_back(
-            RomDescriber(image, 0, size, structure.findings).describe(std::nullopt));
+        RomDescriber describer(image, 0, size, structure.findings);
+        StructureRom rom = describer.describe();
+        describer.makeChecks(rom, std::nullopt);
+        structure.roms.push_back(std::move(rom));
     }
     std::stable_sort(structure.findings.begin(), structure.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.offset < b.offset; });

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -46,6 +48,10 @@ private slots:
     void seededWithThePathBuffer_data();
     void seededWithThePathBuffer();
     void chooseFileIsModalAndTellsConfirmFromCancel();
+    void checkChosenName_data();
+    void checkChosenName();
+    void typedNamesInTheDialog_data();
+    void typedNamesInTheDialog();
     void showErrorIsACriticalBoxOwnedByTheWindow();
 };
 
@@ -75,12 +81,17 @@ void FileDialogsTest::modes() {
     dialog.selectNameFilter(filters.back());
     configureFileDialog(dialog, FileDialogMode(mode), QString());
     QCOMPARE(dialog.acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // Opening only confirms an existing file; saving asks before replacing one.
     QCOMPARE(dialog.fileMode(), save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
     QCOMPARE(dialog.nameFilters(), filters);
     QCOMPARE(dialog.selectedNameFilter(), filters.front());
-    QCOMPARE(dialog.defaultSuffix(), suffix);
+    // The suffix and the overwrite question are the window's own (checkChosenName): a dialog
+    // would add the suffix to a name that exists as typed and ask about the name as typed.
+    QCOMPARE(fileDialogSpec(FileDialogMode(mode)).defaultSuffix, suffix);
+    QVERIFY(dialog.defaultSuffix().isEmpty());
+    QCOMPARE(dialog.testOption(QFileDialog::DontConfirmOverwrite), save);
+    // The desktop's open dialogs refuse a typed name that does not exist before a suffix could be
+    // added; opening keeps Qt's own dialog.
+    QCOMPARE(dialog.testOption(QFileDialog::DontUseNativeDialog), !save);
 }
 
 void FileDialogsTest::seededWithThePathBuffer_data() {
@@ -136,6 +147,146 @@ void FileDialogsTest::chooseFileIsModalAndTellsConfirmFromCancel() {
     QVERIFY(asked);
 }
 
+void FileDialogsTest::checkChosenName_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    const QString folder = qPath(testing::tempPath("typed names"));
+    QDir().mkpath(folder);
+    for (const char* name : {"kick", "kick.rom", "other.rom", "report", "old.txt", "<b>bold"}) {
+        QFile file(folder + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QDir().mkpath(folder + "/sub");
+    const int open = int(FileDialogMode::OpenImage);
+    const int report = int(FileDialogMode::SaveReport);
+    const int module = int(FileDialogMode::SaveModule);
+    const auto at = [&folder](const char* name) { return folder + "/" + name; };
+    QTest::newRow("open: an existing name as typed, though name.rom exists too")
+        << open << at("kick") << int(CheckedName::Accept) << at("kick") << QString();
+    QTest::newRow("open: the suffix added to a name that does not exist")
+        << open << at("other") << int(CheckedName::Accept) << at("other.rom") << QString();
+    QTest::newRow("open: neither exists")
+        << open << at("none") << int(CheckedName::Refuse) << QString()
+        << "none\nFile not found.\nPlease verify the correct file name was given.";
+    QTest::newRow("open: a name with a suffix gets none")
+        << open << at("kick.v2") << int(CheckedName::Refuse) << QString()
+        << "kick.v2\nFile not found.\nPlease verify the correct file name was given.";
+    QTest::newRow("open: a folder is entered")
+        << open << at("sub") << int(CheckedName::EnterFolder) << at("sub") << QString();
+    QTest::newRow("save: an existing name as typed is the one asked about")
+        << report << at("report") << int(CheckedName::AskOverwrite) << at("report")
+        << "report already exists.\nDo you want to replace it?";
+    QTest::newRow("save: a new name gets the suffix")
+        << report << at("new") << int(CheckedName::Accept) << at("new.txt") << QString();
+    QTest::newRow("save: the name with the suffix exists")
+        << report << at("old") << int(CheckedName::AskOverwrite) << at("old.txt")
+        << "old.txt already exists.\nDo you want to replace it?";
+    QTest::newRow("save: a module gets .bin")
+        << module << at("exec") << int(CheckedName::Accept) << at("exec.bin") << QString();
+    QTest::newRow("save: a folder that does not exist")
+        << report << at("missing/report.txt") << int(CheckedName::Refuse) << QString()
+        << at("missing") + "\nFolder not found.\nPlease verify the correct folder name was given.";
+    QTest::newRow("save: a name inside a file")
+        << module << at("kick/exec.bin") << int(CheckedName::Refuse) << QString()
+        << at("kick") + "\nFolder not found.\nPlease verify the correct folder name was given.";
+    QTest::newRow("save: a name that looks like markup")
+        << report << at("<b>bold") << int(CheckedName::AskOverwrite) << at("<b>bold")
+        << "<b>bold already exists.\nDo you want to replace it?";
+}
+
+void FileDialogsTest::checkChosenName() {
+    QFETCH(int, mode);
+    QFETCH(QString, typed);
+    QFETCH(int, verdict);
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    const CheckedName checked = vindle::checkChosenName(FileDialogMode(mode), typed);
+    QCOMPARE(int(checked.verdict), verdict);
+    QCOMPARE(checked.path, path);
+    QCOMPARE(checked.message, message);
+}
+
+// The user types a name into Qt's own dialog and confirms it; a refusal or question comes up in
+// front of the dialog, which stays open when it refuses.
+void FileDialogsTest::typedNamesInTheDialog_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("chosen");
+    const QString folder = qPath(testing::tempPath("typed in the dialog"));
+    QDir().mkpath(folder);
+    for (const char* name : {"kick", "kick.rom", "report", "<h1>red"}) {
+        QFile file(folder + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const int open = int(FileDialogMode::OpenImage);
+    const int report = int(FileDialogMode::SaveReport);
+    QTest::newRow("an existing file opens as typed")
+        << open << folder + "/kick" << QString() << false << folder + "/kick";
+    QTest::newRow("a missing file is refused; the dialog stays")
+        << open << folder + "/gone"
+        << "gone\nFile not found." << false << QString();
+    QTest::newRow("a missing folder is refused; the dialog stays")
+        << report << folder + "/no folder/report.txt"
+        << "Folder not found." << false << QString();
+    QTest::newRow("replacing a file typed as it exists")
+        << report << folder + "/report"
+        << "report already exists." << true << folder + "/report";
+    QTest::newRow("not replacing it; the dialog stays")
+        << report << folder + "/report"
+        << "report already exists." << false << QString();
+    QTest::newRow("a name that looks like markup is asked about as it stands")
+        << report << folder + "/<h1>red"
+        << "<h1>red already exists." << true << folder + "/<h1>red";
+}
+
+void FileDialogsTest::typedNamesInTheDialog() {
+    QFETCH(int, mode);
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    QFETCH(bool, yes);
+    QFETCH(QString, chosen);
+    QWidget owner;
+    owner.show();
+    QtDialogs dialogs;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    bool stayed = false;
+    whenModalIsUp<QFileDialog>([&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(typed);
+        if (!box.isEmpty()) {
+            whenModalIsUp<QMessageBox>([&](QMessageBox* question) {
+                shown = question->text();
+                format = question->textFormat();
+                QAbstractButton* answer = question->button(QMessageBox::Ok);
+                if (answer == nullptr) {
+                    answer = question->button(yes ? QMessageBox::Yes : QMessageBox::No);
+                }
+                answer->click();
+            });
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+        stayed = dialog->isVisible();
+        if (stayed) {
+            dialog->reject();
+        }
+    });
+    const std::optional<QString> result =
+        dialogs.chooseFile(&owner, FileDialogMode(mode), QString());
+    QCOMPARE(result.value_or(QString()), chosen);
+    QCOMPARE(stayed, chosen.isEmpty());
+    if (!box.isEmpty()) {
+        QVERIFY2(shown.contains(box), qPrintable(shown));
+        QCOMPARE(format, Qt::PlainText);
+    }
+}
+
 void FileDialogsTest::showErrorIsACriticalBoxOwnedByTheWindow() {
     QWidget owner;
     owner.show();
@@ -151,6 +302,7 @@ void FileDialogsTest::showErrorIsACriticalBoxOwnedByTheWindow() {
             box->text(),
             QStringLiteral("Can't open this file for write.\nMaybe its used by other program."));
         QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
         box->button(QMessageBox::Ok)->click();
     });
     dialogs.showError(

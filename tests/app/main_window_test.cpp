@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -23,6 +28,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -105,6 +111,17 @@ private slots:
     void writesExactlyTheCoresBytes();
     void longPathIsUsedWhole();
     void quitReleasesTheImage();
+    void chosenRowStaysChosen_data();
+    void chosenRowStaysChosen();
+    void shortcutsActOnlyWhereTheirButtonIs_data();
+    void shortcutsActOnlyWhereTheirButtonIs();
+    void controlsAreNamedForScreenReaders_data();
+    void controlsAreNamedForScreenReaders();
+    void summaryCanBeCopied();
+    void outOfMemoryShowsTheMemoryText_data();
+    void outOfMemoryShowsTheMemoryText();
+    void imageTextsAreShownAsPlainText();
+    void applicationIconHasEverySize();
 
 private:
     template <class T>
@@ -942,6 +959,237 @@ void MainWindowTest::quitReleasesTheImage() {
         QVERIFY(!window_->isVisible());
         QCOMPARE(window_->windowState(), WindowState::Idle);
     }
+}
+
+void MainWindowTest::chosenRowStaysChosen_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+click on the chosen row") << "ctrl-click";
+    QTest::newRow("Ctrl+Space on the chosen row") << "ctrl-space";
+    QTest::newRow("a click below the last row") << "below";
+}
+
+void MainWindowTest::chosenRowStaysChosen() {
+    QFETCH(QString, how);
+    open(latinImage_);  // three rows: the list has room below them
+    selectRow(1);
+    const QString details = labelText("moduleDetails");
+    QListWidget* rows = list();
+    if (how == QLatin1String("ctrl-click")) {
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          rows->visualItemRect(rows->item(1)).center());
+    } else if (how == QLatin1String("ctrl-space")) {
+        QTest::keyClick(rows, Qt::Key_Space, Qt::ControlModifier);
+    } else {
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(20, rows->viewport()->height() - 5));
+    }
+    QCOMPARE(rows->selectedItems().size(), 1);
+    QCOMPARE(rows->row(rows->selectedItems().front()), 1);
+    QCOMPARE(labelText("moduleDetails"), details);
+    QVERIFY(button("extractButton")->isEnabled());
+    // Extract... writes the module that looks chosen.
+    const std::string target = testing::tempPath("chosen.bin");
+    std::filesystem::remove(target);
+    dialogs_->answers.push_back(qPath(target));
+    QTest::mouseClick(button("extractButton"), Qt::LeftButton);
+    AnalysisOutcome expected = analyseImage(latinImage_);
+    const Bytes module = moduleBytes(expected.value().image.bytes(), expected.value().modules[1]);
+    QCOMPARE(fileBytes(target), std::string(module.begin(), module.end()));
+}
+
+void MainWindowTest::shortcutsActOnlyWhereTheirButtonIs_data() {
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<int>>("dialogs");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("visible");
+    const int open = int(FileDialogMode::OpenImage);
+    const int report = int(FileDialogMode::SaveReport);
+    QTest::newRow("Ctrl+O at start: Open...")
+        << int(Created) << int(Qt::Key_O) << QList<int>{open} << false << true;
+    QTest::newRow("Ctrl+O while Loaded: nothing")
+        << int(Loaded) << int(Qt::Key_O) << QList<int>{} << true << true;
+    QTest::newRow("Ctrl+S while Loaded: Save report...")
+        << int(Selected) << int(Qt::Key_S) << QList<int>{report} << true << true;
+    QTest::newRow("Ctrl+S at start: nothing")
+        << int(Created) << int(Qt::Key_S) << QList<int>{} << false << true;
+    QTest::newRow("Ctrl+W while Loaded: Close")
+        << int(Selected) << int(Qt::Key_W) << QList<int>{} << false << true;
+    QTest::newRow("Ctrl+W at start: nothing")
+        << int(Created) << int(Qt::Key_W) << QList<int>{} << false << true;
+    QTest::newRow("Ctrl+Q: Quit") << int(Loaded) << int(Qt::Key_Q) << QList<int>{} << false
+                                  << false;
+}
+
+void MainWindowTest::shortcutsActOnlyWhereTheirButtonIs() {
+    QFETCH(int, situation);
+    QFETCH(int, key);
+    QFETCH(QList<int>, dialogs);
+    QFETCH(bool, held);
+    QFETCH(bool, visible);
+    reach(Situation(situation));
+    const std::size_t asked = dialogs_->fileQuestions.size();
+    const QString focusBefore = focusName();
+    QPushButton* remembered = window_->rememberedButton();
+    press(Qt::Key(key), Qt::ControlModifier);
+    QList<int> modes;
+    for (std::size_t i = asked; i < dialogs_->fileQuestions.size(); ++i) {
+        modes << int(dialogs_->fileQuestions[i].mode);
+    }
+    QCOMPARE(modes, dialogs);
+    QCOMPARE(window_->windowState() == WindowState::Loaded, held);
+    QCOMPARE(window_->isVisible(), visible);
+    // A cancelled dialog, or a key that does nothing, leaves the keyboard where it was.
+    if (visible && held == (situation != int(Created))) {
+        QCOMPARE(focusName(), focusBefore);
+        QCOMPARE(window_->rememberedButton(), remembered);
+    }
+}
+
+void MainWindowTest::controlsAreNamedForScreenReaders_data() {
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("Idle") << QString() << "information";
+    QTest::newRow("refused") << qPath(wrongSize_) << "error";
+    QTest::newRow("OK") << qPath(goodImage_) << "OK";
+    QTest::newRow("BAD") << qPath(badImage_) << "BAD";
+    // A CDTV extended ROM has no valid ROM checksum.
+    QTest::newRow("NONE") << qPath(testing::writeTempFile(
+                                 "none.rom",
+                                 ImageBuilder(0x40000)
+                                     .key({0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x22, 0x03, 0xE9})
+                                     .base(0xF00000)
+                                     .modules(12)
+                                     .checksum(ChecksumFix::Wrong)
+                                     .build()))
+                          << "NONE";
+}
+
+void MainWindowTest::controlsAreNamedForScreenReaders() {
+    QFETCH(QString, image);
+    QFETCH(QString, word);
+    if (!image.isEmpty()) {
+        dialogs_->answers.push_back(image);
+        QTest::mouseClick(button("openButton"), Qt::LeftButton);
+    }
+    for (const char* name : controlNames) {
+        QWidget* widget = control<QWidget>(name);
+        QVERIFY2(!widget->accessibleName().isEmpty(), name);
+        QVERIFY2(!widget->accessibleDescription().isEmpty(), name);
+    }
+    QCOMPARE(window_->statusWord(), word);
+    QCOMPARE(control<QLabel>("statusIcon")->accessibleName(), "Status: " + word);
+    // The boxes describe themselves by what they show.
+    QCOMPARE(control<QLabel>("infoText")->accessibleDescription(), labelText("infoText"));
+    QCOMPARE(control<QLabel>("modulesLabel")->accessibleDescription(), labelText("modulesLabel"));
+    // The list is tied to its label.
+    QCOMPARE(control<QLabel>("modulesLabel")->buddy(), list());
+}
+
+void MainWindowTest::summaryCanBeCopied() {
+    reach(Selected);
+    const QString focus = focusName();
+    QLabel* info = control<QLabel>("infoText");
+    QCOMPARE(info->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(info->actions().size(), 1);
+    QAction* copy = info->actions().front();
+    QCOMPARE(copy->text(), QStringLiteral("Copy"));
+    QGuiApplication::clipboard()->clear();
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), goodSummary);
+    QCOMPARE(focusName(), focus);
+    QCOMPARE(info->focusPolicy(), Qt::NoFocus);
+}
+
+void MainWindowTest::outOfMemoryShowsTheMemoryText_data() {
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Open...") << int(Created) << "openButton";
+    QTest::newRow("Save report...") << int(Loaded) << "saveReportButton";
+    QTest::newRow("Extract...") << int(Selected) << "extractButton";
+}
+
+void MainWindowTest::outOfMemoryShowsTheMemoryText() {
+    QFETCH(int, situation);
+    QFETCH(QString, command);
+    reach(Situation(situation));
+    // A first try is cancelled, so the command's button holds the keyboard as after any click.
+    QTest::mouseClick(button(qPrintable(command)), Qt::LeftButton);
+    const QStringList before = describe();
+    // Memory runs out while the command runs.
+    dialogs_->whileOpen = [] { throw std::bad_alloc(); };
+    QTest::mouseClick(button(qPrintable(command)), Qt::LeftButton);
+    dialogs_->whileOpen = nullptr;
+    const QString memory =
+        QStringLiteral("Can't allocate memory.\nFree some memory (close programs).");
+    if (situation == int(Created)) {
+        // As an analysis that could not allocate its image: the text and the error icon, Idle.
+        QCOMPARE(labelText("infoText"), "\n" + memory);
+        QCOMPARE(window_->statusIcon(), StatusIcon::Error);
+        QCOMPARE(window_->windowState(), WindowState::Idle);
+        QVERIFY(dialogs_->errorBoxes.empty());
+    } else {
+        // The image stays on show; a message box says what happened.
+        QCOMPARE(dialogs_->errorBoxes.size(), std::size_t{1});
+        QCOMPARE(dialogs_->errorBoxes[0].text, memory);
+        QCOMPARE(describe(), before);
+    }
+}
+
+void MainWindowTest::imageTextsAreShownAsPlainText() {
+    // A raw ID string copied unchecked from a patched release may hold markup; a box too narrow
+    // for it keeps the whole text in its tooltip, as it stands.
+    const std::string markup = "\x9B<h1 style=color:red>RED</h1>WWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    ImageBuilder patched(0x40000);
+    patched.key({0x00, 0x22, 0x00, 0x05, 0x00, 0x22, 0x00, 0x02})
+        .mark({0xD6, 0x8A, 0x3D, 0xCA})
+        .storedChecksum(0x15267DB3);
+    patched.modules(17).module({.name = "patched.device", .idString = markup}).modules(5);
+    open(testing::writeTempFile("markup.rom", patched.build()));
+    QCOMPARE(window_->windowState(), WindowState::Loaded);
+    selectRow(17);
+    QLabel* details = control<QLabel>("moduleDetails");
+    QVERIFY(details->text().contains(QStringLiteral("<h1 style=color:red>RED</h1>")));
+    QCOMPARE(details->textFormat(), Qt::PlainText);
+    QVERIFY(!details->toolTip().isEmpty());
+    QTextDocument shown;
+    shown.setHtml(details->toolTip());
+    QCOMPARE(shown.toPlainText(), details->text());
+    QCOMPARE(plainToolTip(QStringLiteral("<b>bold</b>\n& more")),
+             QStringLiteral("<p style='white-space:pre'>&lt;b&gt;bold&lt;/b&gt;\n&amp; more</p>"));
+    // Every label shows its text as it stands.
+    for (QLabel* label : window_->findChildren<QLabel*>()) {
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+}
+
+void MainWindowTest::applicationIconHasEverySize() {
+    const QList<QSize> sizes = applicationIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        // Each size is drawn for itself, not scaled from another.
+        QCOMPARE(applicationIcon().pixmap(QSize(size, size)).size(), QSize(size, size));
+    }
+    // A screen of two device pixels per point gets the 64-pixel picture for the 32-point icon.
+    const QPixmap doubled = statusPixmap(StatusIcon::Application, 2.0);
+    QCOMPARE(doubled.size(), QSize(64, 64));
+    QImage picture = doubled.toImage().convertToFormat(QImage::Format_RGBA8888);
+    picture.setDevicePixelRatio(1.0);
+    const QImage drawn = QImage(QStringLiteral(":/vindle/icons/org.vindle.Vindle-64.png"))
+                             .convertToFormat(QImage::Format_RGBA8888);
+    int differing = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            // Edge pixels may differ by the rounding of a premultiplied copy.
+            const QRgb a = picture.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            const int most =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            differing += most > 8 ? 1 : 0;
+        }
+    }
+    QCOMPARE(differing, 0);
 }
 
 }  // namespace vindle

@@ -5,9 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +86,73 @@ TEST(ImageFile, RefusesAPipeWithoutWaitingForAWriter) {
     EXPECT_EQ(read.failureText(), wrongSize);
 }
 
+TEST(ImageFile, APipeSwappedInForTheFileNeverMakesTheReadWait) {
+    // One thread swaps a valid image and a pipe under the same name as fast as it can, while the
+    // reads go on: whichever a read opens, it must answer at once, with the image or with the
+    // size text, never wait for a writer. A read that waits is set free by a watchdog that opens
+    // the pipe for writing, and counted.
+    const std::filesystem::path folder = tempPath("pipe-race");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string image = (folder / "kick.rom").string();
+    const std::string pipe = (folder / "pipe").string();
+    const std::vector<std::uint8_t> bytes(0x40000, 0x4E);
+    {
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    if (::renameat2(AT_FDCWD, image.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE) != 0) {
+        GTEST_SKIP() << "no atomic exchange of names here";
+    }
+
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> stop{false};
+    std::atomic<Clock::rep> readingSince{0};  // 0: no read running
+    std::atomic<int> waited{0};
+    std::thread swapper([&] {
+        while (!stop)
+            ::renameat2(AT_FDCWD, image.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE);
+    });
+    std::thread watchdog([&] {
+        while (!stop) {
+            const Clock::rep since = readingSince;
+            if (since != 0 &&
+                Clock::now().time_since_epoch().count() - since >
+                    std::chrono::nanoseconds(std::chrono::milliseconds(500)).count()) {
+                ++waited;
+                for (const std::string& name : {image, pipe}) {
+                    const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0) ::close(writer);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+
+    int images = 0;
+    int pipes = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < end && waited == 0) {
+        readingSince = Clock::now().time_since_epoch().count();
+        const Outcome<ImageBytes> read = readImageFile(image);
+        readingSince = 0;
+        if (read.succeeded()) {
+            ++images;
+        } else {
+            ++pipes;
+            EXPECT_EQ(read.failureText(), wrongSize);
+        }
+    }
+    stop = true;
+    swapper.join();
+    watchdog.join();
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(waited, 0) << "a read waited for a writer after " << images << " images and " << pipes
+                         << " pipes";
+    EXPECT_GT(images + pipes, 0);
+}
+
 TEST(ImageFile, RefusesAFileWithoutReadPermission) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const std::string path = writeTempFile("locked.rom", std::vector<std::uint8_t>(0x40000));
@@ -87,6 +161,26 @@ TEST(ImageFile, RefusesAFileWithoutReadPermission) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     ASSERT_FALSE(read.succeeded());
     EXPECT_EQ(read.failureText(), cannotOpen);
+}
+
+TEST(ImageBytes, FillsWithZeroUnlessSizedForOverwrite) {
+    // Only the read leaves new bytes unfilled; a block made or grown any other way holds zeros,
+    // as a vector's does, even where freed memory held other bytes.
+    for (int round = 0; round < 4; ++round) {
+        { ImageBytes dirty(1024, 0xAA); }
+        ImageBytes made(1024);
+        EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](std::uint8_t b) { return b == 0; }));
+        ImageBytes grown(16, 0x55);
+        { ImageBytes dirty(1024, 0xAA); }
+        grown.resize(1024);
+        EXPECT_TRUE(
+            std::all_of(grown.begin() + 16, grown.end(), [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(grown[15], 0x55);
+    }
+    const std::vector<std::uint8_t> plain{1, 2, 3};
+    const ImageBytes copied = plain;
+    EXPECT_EQ(copied, plain);
+    EXPECT_NE(ImageBytes(std::vector<std::uint8_t>{1, 2}), plain);
 }
 
 TEST(ImageFile, AShortReadFailsWithTheReadText) {

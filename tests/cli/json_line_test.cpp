@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/json_writer.h"
+#include "cli/terminal_text.h"
 #include "modules/module_details.h"
 #include "tests/support/image_builder.h"
 
@@ -22,7 +23,18 @@ using Json = nlohmann::ordered_json;
 
 // The line as a tree of the same members, dumped by the library.
 std::string treeLine(std::string_view path, const AnalysisOutcome& outcome) {
-    Json line{{"path", std::string(path)}, {"accepted", outcome.succeeded()}};
+    Json line{{"path", std::string(path)}};
+    // A path that is not UTF-8 also comes as its bytes, two hexadecimal digits each.
+    if (!isValidUtf8(path)) {
+        std::string hex;
+        for (const char c : path) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+            hex += digits;
+        }
+        line["pathBytes"] = hex;
+    }
+    line["accepted"] = outcome.succeeded();
     if (!outcome.succeeded()) {
         line["failureText"] = latin1ToUtf8(outcome.failureText());
         return line.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -2,24 +2,37 @@
 // End-to-end tests of vindle-check: the built program runs on images from the test builder, and
 // its output is compared with the analysis the window runs on the same files.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "forms/byte_swap.h"
+#include "forms/combined.h"
+#include "forms/encrypted.h"
+#include "forms/halves.h"
+#include "forms/repeated.h"
+#include "forms/split.h"
+#include "identity/hashes.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
+#include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
@@ -45,13 +58,15 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+void writeFile(const fs::path& path, Bytes bytes) {
     writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 // Runs vindle-check in folder with the arguments; standard output goes to stdoutTo when given.
+// inChild runs in the child just before the program starts (to give it another standard output
+// or a limit).
 RunResult runCheck(const fs::path& folder, const std::vector<std::string>& arguments,
-                   const std::string& stdoutTo = {}) {
+                   const std::string& stdoutTo = {}, const std::function<void()>& inChild = {}) {
     const fs::path outPath = folder / ".stdout";
     const fs::path errPath = folder / ".stderr";
     const pid_t child = ::fork();
@@ -64,6 +79,7 @@ RunResult runCheck(const fs::path& folder, const std::vector<std::string>& argum
         ::dup2(in, STDIN_FILENO);
         ::dup2(outFd, STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
+        if (inChild) inChild();
         std::vector<char*> argv{const_cast<char*>(VINDLE_CHECK_BINARY)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -115,8 +131,9 @@ protected:
         fs::remove_all(folder_, error);
     }
 
-    RunResult run(const std::vector<std::string>& arguments, const std::string& stdoutTo = {}) {
-        return runCheck(folder_, arguments, stdoutTo);
+    RunResult run(const std::vector<std::string>& arguments, const std::string& stdoutTo = {},
+                  const std::function<void()>& inChild = {}) {
+        return runCheck(folder_, arguments, stdoutTo, inChild);
     }
 
     AnalysisResult analysed(const std::string& name) {
@@ -133,9 +150,10 @@ constexpr const char* okLine =
 constexpr const char* badLine =
     "bad.rom: BAD  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident "
     "modules\n";
+// A refused image in which the boot scan finds modules says so after the refusal.
 constexpr const char* unknownLine =
     "unknown.rom: refused  Unknown Kickstart version (bytes 12-19). Only original Kickstarts are "
-    "supported.\n";
+    "supported.  [boot scan: 43 resident modules, ROM checksum right]\n";
 constexpr const char* shortLine =
     "short.rom: refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are supported.\n";
 
@@ -180,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"corrupt.rom"},
                    1,
                    "corrupt.rom: refused  Invalid Kickstart base address. Maybe image is "
-                   "corrupted. Offset: 000102\n",
+                   "corrupted. Offset: 000102  [boot scan: 43 resident modules, ROM checksum "
+                   "right]\n",
                    ""},
         StatusCase{"AnnotationAndCustomForm",
                    {"hack.rom", "custom.rom"},
@@ -214,11 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "vindle-check: --report excludes --json" + usageHint},
-        StatusCase{"OutputWithoutMode",
-                   {"-o", "x.txt", "ok.rom"},
-                   2,
-                   "",
-                   "vindle-check: -o,--output needs --report or --extract" + usageHint},
+        StatusCase{
+            "OutputWithoutMode",
+            {"-o", "x.txt", "ok.rom"},
+            2,
+            "",
+            "vindle-check: -o,--output needs --report, --extract or --normalise" + usageHint},
         StatusCase{"OutputWithTwoImages",
                    {"--report", "-o", "x.txt", "ok.rom", "bad.rom"},
                    2,
@@ -261,7 +281,9 @@ TEST_F(VindleCheckTest, RecursiveChecksImageSizedFilesInSortedPathOrder) {
               "resident modules\n"
               "roms/c.rom: refused  Unknown Kickstart version (bytes 12-19). Only original "
               "Kickstarts are supported.\n");
-    EXPECT_EQ(result.err, "");
+    // notes.txt, big.bin and empty.rom: no image or form has their sizes.
+    EXPECT_EQ(result.err,
+              "vindle-check: 3 files were passed over: no image or form has its size\n");
     EXPECT_EQ(result.status, 1);
 
     // A file named on the command line is checked whatever its size.
@@ -283,8 +305,8 @@ TEST_F(VindleCheckTest, ParallelRunsPrintTheSerialRunsBytes) {
         if (k % 5 == 2) image.key({1, 2, 3, 4, 5, 6, 7, 8});
         writeFile(roms / ("k" + std::to_string(k) + ".rom"), image.build());
     }
-    for (const std::vector<std::string>& mode :
-         std::vector<std::vector<std::string>>{{}, {"--json"}, {"--report"}, {"-q"}}) {
+    for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
+             {}, {"--json"}, {"--report"}, {"-q"}, {"--structure"}, {"--structure", "--json"}}) {
         std::vector<std::string> serial{"-r", "-j", "1", "many", "ok.rom", "short.rom"};
         serial.insert(serial.end(), mode.begin(), mode.end());
         std::vector<std::string> parallel = serial;
@@ -359,10 +381,10 @@ TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
     ASSERT_EQ(lines.size(), 2u);
 
     const nlohmann::ordered_json& ok = lines[0];
-    EXPECT_EQ(keysOf(ok), (std::vector<std::string>{"path", "accepted", "romIndex", "variantCode",
-                                                    "release", "model", "year", "annotation",
-                                                    "extended", "fileSize", "storedChecksum",
-                                                    "verdict", "summary", "report", "modules"}));
+    EXPECT_EQ(keysOf(ok), (std::vector<std::string>{
+                              "path", "accepted", "romIndex", "variantCode", "release", "model",
+                              "year", "annotation", "extended", "fileSize", "storedChecksum",
+                              "verdict", "summary", "report", "modules", "crc32", "md5", "sha1"}));
     EXPECT_EQ(ok["path"], "ok.rom");
     EXPECT_EQ(ok["accepted"], true);
     EXPECT_EQ(ok["romIndex"], 25);
@@ -400,12 +422,24 @@ TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
             << "module " << k + 1;
     }
 
+    const FileHashes okHashes =
+        hashesOf(Bytes(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+    EXPECT_EQ(ok["crc32"], okHashes.crc32);
+    EXPECT_EQ(ok["md5"], okHashes.md5);
+    EXPECT_EQ(ok["sha1"], okHashes.sha1);
+
+    const std::string unknown = readFile(folder_ / "unknown.rom");
+    const FileHashes unknownHashes =
+        hashesOf(Bytes(reinterpret_cast<const std::uint8_t*>(unknown.data()), unknown.size()));
     EXPECT_EQ(lines[1], (nlohmann::ordered_json{
                             {"path", "unknown.rom"},
                             {"accepted", false},
                             {"failureText",
                              "\nUnknown Kickstart version (bytes 12-19).\nOnly original "
                              "Kickstarts are supported."},
+                            {"crc32", unknownHashes.crc32},
+                            {"md5", unknownHashes.md5},
+                            {"sha1", unknownHashes.sha1},
                         }));
 }
 
@@ -554,6 +588,767 @@ INSTANTIATE_TEST_SUITE_P(
                        "vindle-check: -o and --extract work on exactly one image, but 2 files "
                        "are to be checked\n"}),
     [](const ::testing::TestParamInfo<ExtractFailure>& info) { return info.param.name; });
+
+// The other forms of a file, built from builder images: what each adds to the refusal.
+class VindleCheckForms : public VindleCheckTest {
+protected:
+    void SetUp() override {
+        VindleCheckTest::SetUp();
+        a512_ = testing::acceptedImage(0x80000, 1);
+        a256_ = testing::acceptedImage(0x40000, 2);
+        b256_ = testing::acceptedImage(0x40000, 3);
+        a1m_ = testing::acceptedImage(0x100000, 4);
+        key_ = {0x3C, 0x99, 0x01, 0xF0, 0x42};
+    }
+
+    static Bytes bytesOf(const std::vector<std::uint8_t>& bytes) { return bytes; }
+    static FileHashes hashes(Bytes bytes) { return hashesOf(bytes); }
+
+    std::vector<std::uint8_t> a512_, a256_, b256_, a1m_, key_;
+};
+
+const std::string summary512 =
+    "OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident modules";
+const std::string summary256 =
+    "OK  Kickstart 1.2 (33.166) for Amiga 1000, 256 kB, 1986, 23 resident modules";
+const std::string unknownVersion =
+    "refused  Unknown Kickstart version (bytes 12-19). Only original Kickstarts are supported.";
+const std::string wrongSize =
+    "refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are supported.";
+const std::string wrongBase =
+    "refused  Invalid Kickstart base address. Maybe image is corrupted. Offset: 000102";
+
+TEST_F(VindleCheckForms, TheDefaultLineSaysWhatTheFileIsAndHowToGetThePlainImage) {
+    fs::create_directories(folder_ / "enc");
+    fs::create_directories(folder_ / "keyless");
+    const Bytes two[] = {a256_, b256_};
+    struct Case {
+        std::string name;
+        ImageBytes bytes;
+        std::string line;
+    };
+    std::vector<std::uint8_t> headed(0x80000 + 11, 0x77);
+    std::copy(encryptedHeader.begin(), encryptedHeader.end(), headed.begin());
+    const Case cases[] = {
+        {"swapped.rom", byteSwap(a512_),
+         "swapped.rom: " + unknownVersion + "  =>  byte-swapped image: " + summary512 +
+             "; plain image: vindle-check --normalise -o swapped-plain.rom swapped.rom"},
+        {"doubled.rom", repeatImage(a256_, 2),
+         "doubled.rom: " + wrongBase +
+             "  [boot scan: 23 resident modules, ROM checksum right]  =>  image written 2 times: " +
+             summary256 +
+             "; plain image: vindle-check --normalise -o doubled-plain.rom doubled.rom"},
+        {"switcher.bin", std::move(makeEpromFile(two, epromChips[1], true)).value(),
+         "switcher.bin: refused  Wrong Kickstart signature (bytes 0-3). This is not Kickstart "
+         "image.  =>  byte-swapped switcher file of 2 images: slot 1 at 000000: " +
+             summary256 + "; slot 2 at 080000: " + summary256 +
+             "; plain image of slot N: vindle-check --normalise --slot N -o "
+             "switcher-plain-slotN.rom switcher.bin"},
+        {"halves.rom", swapHalves(a1m_),
+         "halves.rom: " + wrongBase +
+             "  [boot scan: 44 resident modules, ROM checksum wrong]  =>  1 MB image with its "
+             "halves exchanged: OK  Custom Kickstart 3.1 (40.63), 1 MB, "
+             "44 resident modules; plain image: vindle-check --normalise -o halves-plain.rom "
+             "halves.rom"},
+        {"kick hi.bin", splitHiLo(a512_).hi,
+         "kick hi.bin: " + unknownVersion +
+             "  [boot scan: 1 resident module, ROM checksum wrong]  =>  hi half (bytes 0-1 of "
+             "every longword) of a 512 kB image: its lo half is "
+             "needed: vindle-check --merge 'kick hi.bin' LO"},
+        {"kick_lo.bin", splitHiLo(a512_).lo,
+         "kick_lo.bin: " + unknownVersion +
+             "  =>  lo half (bytes 2-3 of every longword) of a 512 kB image of Kickstart 3.1 "
+             "(40.63): its hi half is needed: vindle-check --merge HI kick_lo.bin"},
+        {"enc/kick.rom", encryptImage(a512_, key_),
+         "enc/kick.rom: " + wrongSize + "  =>  encrypted image: " + summary512 +
+             "; plain image: vindle-check --normalise -o enc/kick-plain.rom enc/kick.rom"},
+        {"keyless/kick.rom", encryptImage(a512_, key_),
+         "keyless/kick.rom: " + wrongSize +
+             "  =>  encrypted Kickstart image: it needs its key, rom.key beside it or --rom-key "
+             "FILE"},
+        {"enc/junk.rom", headed,
+         "enc/junk.rom: " + wrongSize +
+             "  =>  encrypted Kickstart image: the key enc/rom.key does not fit it; give the "
+             "right one with --rom-key FILE"},
+        {"near.rom",
+         [&] {
+             ImageBytes near = repeatImage(a256_, 2);
+             near[0x50000] ^= 1;
+             return near;
+         }(),
+         "near.rom: " + wrongBase + "  [boot scan: 23 resident modules, ROM checksum wrong]"},
+    };
+    writeFile(folder_ / "enc" / "rom.key", key_);
+    std::vector<std::string> arguments;
+    std::string expected;
+    for (const Case& c : cases) {
+        writeFile(folder_ / c.name, c.bytes);
+        arguments.push_back(c.name);
+        expected += c.line + "\n";
+    }
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1) << "the exit status speaks of the files as given";
+    for (const Case& c : cases) {
+        if (c.name == "near.rom") continue;
+        EXPECT_EQ(result.out.find(std::string(key_.begin(), key_.end())), std::string::npos);
+    }
+
+    // With --rom-key, the key named is used wherever the image is.
+    const RunResult keyed = run({"--rom-key", "enc/rom.key", "keyless/kick.rom"});
+    EXPECT_EQ(keyed.out, "keyless/kick.rom: " + wrongSize + "  =>  encrypted image: " + summary512 +
+                             "; plain image: vindle-check --normalise --rom-key enc/rom.key -o "
+                             "keyless/kick-plain.rom keyless/kick.rom\n");
+    EXPECT_EQ(run({"--rom-key", "no.key", "keyless/kick.rom"}).status, 2);
+}
+
+TEST_F(VindleCheckForms, HashesOnTheLineAndInJson) {
+    writeFile(folder_ / "swapped.rom", byteSwap(a512_));
+    const FileHashes file = hashes(byteSwap(a512_));
+    const FileHashes plain = hashes(a512_);
+    const RunResult line = run({"--hashes", "ok.rom", "swapped.rom"});
+    const FileHashes ok = hashesOf(bytesOf([&] {
+        const std::string text = readFile(folder_ / "ok.rom");
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    }()));
+    EXPECT_EQ(line.out,
+              "ok.rom: OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 "
+              "resident modules  crc32 " +
+                  ok.crc32 + "  sha1 " + ok.sha1 + "\n" + "swapped.rom: " + unknownVersion +
+                  "  crc32 " + file.crc32 + "  sha1 " + file.sha1 + "  =>  byte-swapped image: " +
+                  summary512 + "  crc32 " + plain.crc32 + "  sha1 " + plain.sha1 +
+                  "; plain image: vindle-check --normalise -o swapped-plain.rom swapped.rom\n");
+
+    const RunResult json = run({"--json", "swapped.rom"});
+    const std::vector<nlohmann::ordered_json> lines = jsonLines(json.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const nlohmann::ordered_json& object = lines[0];
+    EXPECT_EQ(keysOf(object), (std::vector<std::string>{"path", "accepted", "failureText", "crc32",
+                                                        "md5", "sha1", "form"}));
+    EXPECT_EQ(object["md5"], file.md5);
+    const nlohmann::ordered_json& form = object["form"];
+    EXPECT_EQ(form["kind"], nlohmann::ordered_json::array({"byte-swapped"}));
+    EXPECT_EQ(form["status"], "recognised");
+    ASSERT_EQ(form["images"].size(), 1u);
+    const nlohmann::ordered_json& image = form["images"][0];
+    EXPECT_EQ(image["accepted"], true);
+    EXPECT_EQ(image["release"], "3.1 (40.63)");
+    EXPECT_EQ(image["verdict"], "OK");
+    EXPECT_EQ(image["offset"], 0);
+    EXPECT_EQ(image["repeatCount"], 1);
+    EXPECT_EQ(image["crc32"], plain.crc32);
+    EXPECT_EQ(image["md5"], plain.md5);
+    EXPECT_EQ(image["sha1"], plain.sha1);
+}
+
+TEST_F(VindleCheckForms, JsonOfASwitcherListsEverySlot) {
+    const Bytes four[] = {a256_, b256_, a256_, b256_};
+    writeFile(folder_ / "four.bin", std::move(makeEpromFile(four, epromChips[2], false)).value());
+    const RunResult json = run({"--json", "four.bin"});
+    const std::vector<nlohmann::ordered_json> lines = jsonLines(json.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const nlohmann::ordered_json& form = lines[0]["form"];
+    EXPECT_EQ(form["kind"], nlohmann::ordered_json::array({"combined"}));
+    EXPECT_EQ(form["slotOffsets"], nlohmann::ordered_json::array({0, 0x80000, 0x100000, 0x180000}));
+    ASSERT_EQ(form["images"].size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(form["images"][k]["repeatCount"], 2);
+        EXPECT_EQ(form["images"][k]["sha1"], hashes(k % 2 == 0 ? a256_ : b256_).sha1);
+    }
+}
+
+TEST_F(VindleCheckForms, AcceptFormsCountsAGoodFormAsAccepted) {
+    writeFile(folder_ / "swapped.rom", byteSwap(a512_));
+    ImageBytes near = repeatImage(a512_, 2);
+    near[0x90000] ^= 1;
+    writeFile(folder_ / "near.rom", near);
+    EXPECT_EQ(run({"-q", "swapped.rom"}).status, 1);
+    EXPECT_EQ(run({"-q", "--accept-forms", "swapped.rom"}).status, 0);
+    EXPECT_EQ(run({"-q", "--accept-forms", "swapped.rom", "near.rom"}).status, 1);
+    EXPECT_EQ(run({"-q", "--accept-forms", "ok.rom", "bad.rom"}).status, 1);
+}
+
+TEST_F(VindleCheckForms, NormaliseWritesThePlainImageAndReadsItBack) {
+    const Bytes two[] = {a256_, b256_};
+    writeFile(folder_ / "switcher.bin",
+              std::move(makeEpromFile(two, epromChips[0], false)).value());
+    writeFile(folder_ / "swapped.rom", byteSwap(a512_));
+
+    const RunResult one = run({"--normalise", "-o", "plain.rom", "swapped.rom"});
+    EXPECT_EQ(one.out, "plain.rom: " + summary512 + "\n");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(readFile(folder_ / "plain.rom"), std::string(a512_.begin(), a512_.end()));
+
+    const RunResult again = run({"--normalise", "-o", "plain.rom", "swapped.rom"});
+    EXPECT_EQ(again.err, "vindle-check: plain.rom exists; give --force to replace it\n");
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(run({"--normalise", "--force", "-o", "plain.rom", "swapped.rom"}).status, 0);
+
+    const RunResult noSlot = run({"--normalise", "-o", "slot.rom", "switcher.bin"});
+    EXPECT_EQ(noSlot.err,
+              "vindle-check: switcher.bin: a switcher file of 2 images: give --slot "
+              "1 to --slot 2\n");
+    EXPECT_EQ(noSlot.status, 2);
+    EXPECT_FALSE(fs::exists(folder_ / "slot.rom"));
+    EXPECT_EQ(run({"--normalise", "--slot", "2", "-o", "slot.rom", "switcher.bin"}).out,
+              "slot.rom: " + summary256 + "\n");
+    EXPECT_EQ(readFile(folder_ / "slot.rom"), std::string(b256_.begin(), b256_.end()));
+
+    const RunResult self = run({"--normalise", "--force", "-o", "swapped.rom", "swapped.rom"});
+    EXPECT_EQ(self.err, "vindle-check: swapped.rom is the file being read; name another\n");
+    const ImageBytes swapped = byteSwap(a512_);
+    EXPECT_EQ(readFile(folder_ / "swapped.rom"), std::string(swapped.begin(), swapped.end()));
+
+    const RunResult none = run({"--normalise", "-o", "none.rom", "unknown.rom"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "vindle-check: unknown.rom: " + unknownVersion +
+                            "\nvindle-check: unknown.rom: no plain image to write\n");
+    EXPECT_FALSE(fs::exists(folder_ / "none.rom"));
+}
+
+TEST_F(VindleCheckForms, MergeAnalysesAPairAndSaysWhenItIsNotOne) {
+    const SplitPair pair = splitHiLo(a512_);
+    const SplitPair other = splitHiLo(testing::acceptedImage(0x80000, 9));
+    writeFile(folder_ / "hi.bin", pair.hi);
+    writeFile(folder_ / "lo.bin", pair.lo);
+    writeFile(folder_ / "other_lo.bin", other.lo);
+
+    RunResult result = run({"--merge", "hi.bin", "lo.bin"});
+    EXPECT_EQ(result.out, "hi.bin + lo.bin: " + summary512 + "\n");
+    EXPECT_EQ(result.status, 0);
+
+    result = run({"--merge", "lo.bin", "hi.bin"});
+    EXPECT_EQ(result.out, "lo.bin + hi.bin: " + summary512 +
+                              "  =>  the halves were given in the other order (LO HI)\n");
+
+    result = run({"--merge", "hi.bin", "other_lo.bin"});
+    EXPECT_EQ(result.out,
+              "hi.bin + other_lo.bin: BAD  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, "
+              "1993, 43 resident modules  =>  its ROM checksum is wrong: the halves come from "
+              "different images, or one of them is damaged\n");
+    EXPECT_EQ(result.status, 1);
+
+    result = run({"--merge", "hi.bin", "ok.rom"});
+    EXPECT_EQ(result.out,
+              "hi.bin + ok.rom: refused  the halves differ in size (262144 and "
+              "524288 bytes): they are not the two halves of one image\n");
+    EXPECT_EQ(result.status, 1);
+
+    result = run({"--merge", "hi.bin", "lo.bin", "--normalise", "-o", "merged.rom"});
+    EXPECT_EQ(result.out, "hi.bin + lo.bin: " + summary512 + "\nmerged.rom: " + summary512 + "\n");
+    EXPECT_EQ(readFile(folder_ / "merged.rom"), std::string(a512_.begin(), a512_.end()));
+}
+
+TEST_F(VindleCheckForms, RecursionLooksAtFilesOfAFormsSize) {
+    fs::create_directories(folder_ / "roms");
+    writeFile(folder_ / "roms" / "kick.rom", encryptImage(a512_, key_));
+    writeFile(folder_ / "roms" / "rom.key", key_);
+    writeFile(folder_ / "roms" / "half.bin", splitHiLo(a256_).lo);  // 128 KB
+    writeFile(folder_ / "roms" / "readme.txt", std::string("notes\n"));
+    const RunResult result = run({"-r", "roms"});
+    EXPECT_EQ(result.out,
+              "roms/half.bin: " + wrongSize +
+                  "  =>  lo half (bytes 2-3 of every longword) of a 256 kB image of Kickstart 1.2 "
+                  "(33.166): its hi half is needed: vindle-check --merge HI roms/half.bin\n"
+                  "roms/kick.rom: " +
+                  wrongSize + "  =>  encrypted image: " + summary512 +
+                  "; plain image: vindle-check --normalise -o roms/kick-plain.rom "
+                  "roms/kick.rom\n");
+    EXPECT_EQ(result.err,
+              "vindle-check: 2 files were passed over: no image or form has its size\n");
+}
+
+// A custom 1 MB image of two ROMs: an extension ROM below with one module, a main ROM above with
+// two, one of whose init addresses points outside and whose ID string the analysis refuses. Each
+// half is a signed ROM with its own right sum, so its line also names the two images in it.
+std::vector<std::uint8_t> twoRomImage() {
+    ImageBuilder image(0x100000);
+    image.footer().sumHalves();
+    image.module({.name = "ext.resource", .idString = "ext 1.2 (1.1.26)\r\n", .type = 8});
+    image.bytes(0x80000, {0x11, 0x14, 0x4E, 0xF9, 0x00, 0xF8, 0x00, 0xD2, 0x00, 0x00, 0xFF, 0xFF});
+    image.at(0x80100)
+        .module({.name = "exec.library", .idString = "exec 40.10", .priority = 105})
+        .module({.name = "shell", .idString = "shell \x01", .type = 13, .priority = -122});
+    image.be32(0x80200 + 22, 0x00C00000);
+    return image.build();
+}
+
+TEST_F(VindleCheckTest, StructureTextFollowsEachFilesLine) {
+    writeFile(folder_ / "two.rom", twoRomImage());
+    const RunResult result = run({"--structure", "two.rom", "short.rom"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.out,
+        "two.rom: refused  Invalid module version string. Maybe image is corrupted. Offset: "
+        "080220  [boot scan: 3 resident modules, ROM checksum right]  =>  switcher file of 2 "
+        "images: slot 1 at 000000: refused  Unknown Kickstart version (bytes 12-19). Only "
+        "original Kickstarts are supported.; slot 2 at 080000: refused  Invalid module version "
+        "string. Maybe image is corrupted. Offset: 000220; plain image of slot N: vindle-check "
+        "--normalise --slot N -o two-plain-slotN.rom two.rom\n"
+        "  ROM at 000000, 512 KB, mapped at E00000 (1 of 1 match-tag pointers agree)\n"
+        "  initial stack 11144EF9, reset PC 00000000 (outside this ROM), version 0.0, in no "
+        "catalogue row, no second header at 040000\n"
+        "       check         offset  found                                                "
+        "a Kickstart has\n"
+        "  ok   signature     000000  11144EF9                                             "
+        "11114EF9, 11144EF9, 11164EF9 or 11094EF9\n"
+        "  ok   mark          000008  0000FFFF                                             "
+        "0000FFFF\n"
+        "  NOK  release key   00000C  0000000000000000                                     "
+        "a catalogue row\n"
+        "  ok   ROM checksum  07FFE8  stored 00000000, sum FFFFFFFF, whole image FFFFFFFF  "
+        "sum FFFFFFFF\n"
+        "  ok   ROM size      07FFEC  00080000                                             "
+        "00080000\n"
+        "  ok   autovectors   07FFF0  0018 0019 001A 001B 001C 001D 001E 001F              "
+        "0018 0019 001A 001B 001C 001D 001E 001F\n"
+        "  1 resident module:\n"
+        "    #  offset  address  end-skip  ver  type        pri  flags  init     name          "
+        "ID string\n"
+        "    1  000100  E00100   E00200    0    8 Resource  0    -      E0011A   ext.resource  "
+        "ext 1.2 (1.1.26)\\r\\n\n"
+        "  ROM at 080000, 512 KB, mapped at F80000 (2 of 2 match-tag pointers agree)\n"
+        "  initial stack 11144EF9, reset PC 00F800D2 (in this ROM), version 40.63, catalogue row "
+        "25 \"3.1 (40.63)\", no second header at 0C0000\n"
+        "      check         offset  found                                                "
+        "a Kickstart has\n"
+        "  ok  signature     080000  11144EF9                                             "
+        "11114EF9, 11144EF9, 11164EF9 or 11094EF9\n"
+        "  ok  mark          080008  0000FFFF                                             "
+        "0000FFFF\n"
+        "  ok  release key   08000C  0028003F0028000A (row 25)                            "
+        "a catalogue row\n"
+        "  ok  ROM checksum  0FFFE8  stored 00000000, sum FFFFFFFF, whole image FFFFFFFF  "
+        "sum FFFFFFFF\n"
+        "  ok  ROM size      0FFFEC  00080000                                             "
+        "00080000 or 00100000\n"
+        "  ok  autovectors   0FFFF0  0018 0019 001A 001B 001C 001D 001E 001F              "
+        "0018 0019 001A 001B 001C 001D 001E 001F\n"
+        "  2 resident modules:\n"
+        "    #  offset  address  end-skip  ver  type        pri   flags  init     name          "
+        "ID string\n"
+        "    1  080100  F80100   F80200    0    9 Library   105   -      F8011A   exec.library  "
+        "exec 40.10\n"
+        "    2  080200  F80200   F80300    0    13 Process  -122  -      C00000*  shell         "
+        "shell \\x01\n"
+        "    * outside the ROM\n"
+        "  the whole image sums to FFFFFFFF\n"
+        "  findings:\n"
+        "    080216  pointerOutside   the init address 00C00000 of the tag at 080200 is outside "
+        "the ROM\n"
+        "    080220  idStringNotText  the ID string of the tag at 080200 holds control bytes\n"
+        "\n"
+        "short.rom: refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are supported.\n");
+}
+
+TEST_F(VindleCheckTest, StructureJsonInEveryLine) {
+    const AnalysisResult expected = analysed("ok.rom");
+    const RunResult result = run({"--structure", "--json", "ok.rom", "short.rom", "unknown.rom"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 1);
+    const std::vector<nlohmann::ordered_json> lines = jsonLines(result.out);
+    ASSERT_EQ(lines.size(), 3u);
+
+    const nlohmann::ordered_json& ok = lines[0];
+    EXPECT_EQ(keysOf(ok).back(), "structure");
+    EXPECT_EQ(ok["verdict"], "OK");  // the analysis's members stay as they are
+    const nlohmann::ordered_json& structure = ok["structure"];
+    EXPECT_EQ(structure["imageSize"], 524288);
+    EXPECT_EQ(structure["moduleCount"], 43);
+    EXPECT_EQ(structure["checksumsCorrect"], true);
+    EXPECT_FALSE(structure.contains("wholeChecksumCorrect"));
+    ASSERT_EQ(structure["roms"].size(), 1u);
+    const nlohmann::ordered_json& rom = structure["roms"][0];
+    EXPECT_EQ(rom["baseAddress"], 0xF80000);
+    EXPECT_EQ(rom["baseAddressHex"], "F80000");
+    EXPECT_EQ(rom["signatureHex"], "11144EF9");
+    EXPECT_EQ(rom["catalogueRow"], 25);
+    EXPECT_EQ(rom["release"], "3.1 (40.63)");
+    EXPECT_EQ(rom["version"], 40);
+    EXPECT_EQ(rom["revision"], 63);
+    EXPECT_EQ(rom["checksumCorrect"], true);
+    EXPECT_EQ(rom["romSum"], 0xFFFFFFFFu);
+    EXPECT_EQ(rom["secondHeader"], false);
+    EXPECT_EQ(rom["checks"].size(), 6u);
+    EXPECT_EQ(rom["checks"][0], (nlohmann::ordered_json{{"name", "signature"},
+                                                        {"offset", 0},
+                                                        {"offsetHex", "000000"},
+                                                        {"value", "11144EF9"},
+                                                        {"expected",
+                                                         "11114EF9, 11144EF9, 11164EF9 or "
+                                                         "11094EF9"},
+                                                        {"passed", true}}));
+    ASSERT_EQ(rom["modules"].size(), expected.modules.size());
+    for (std::size_t k = 0; k < expected.modules.size(); ++k) {
+        const ResidentModule& module = expected.modules[k];
+        const nlohmann::ordered_json& m = rom["modules"][k];
+        EXPECT_EQ(m["offset"], module.startOffset);
+        EXPECT_EQ(m["address"], module.address);
+        EXPECT_EQ(m["endSkip"], module.address + 0x100);
+        EXPECT_EQ(m["name"], module.name);
+        EXPECT_EQ(m["idString"], module.idString);
+        EXPECT_EQ(m["typeName"], "Library");
+        EXPECT_EQ(m["nameInside"], true);
+    }
+    EXPECT_EQ(rom["modules"][0], (nlohmann::ordered_json{{"offset", 256},
+                                                         {"offsetHex", "000100"},
+                                                         {"address", 16253184},
+                                                         {"addressHex", "F80100"},
+                                                         {"name", "module01.library"},
+                                                         {"idString", "module01 40.1 (1.5.93)"},
+                                                         {"version", 0},
+                                                         {"type", 9},
+                                                         {"typeName", "Library"},
+                                                         {"priority", 0},
+                                                         {"flags", 0},
+                                                         {"flagNames", ""},
+                                                         {"initAddress", 16253210},
+                                                         {"initAddressHex", "F8011A"},
+                                                         {"initInside", true},
+                                                         {"endSkip", 16253440},
+                                                         {"endSkipHex", "F80200"},
+                                                         {"endSkipInside", true},
+                                                         {"nameAddress", 16253210},
+                                                         {"nameAddressHex", "F8011A"},
+                                                         {"nameInside", true},
+                                                         {"idStringAddress", 16253227},
+                                                         {"idStringAddressHex", "F8012B"},
+                                                         {"idStringInside", true}}));
+    // The builder writes no footer: the ROM size word and the autovectors are findings.
+    ASSERT_EQ(structure["findings"].size(), 2u);
+    EXPECT_EQ(structure["findings"][0]["kind"], "romSize");
+    EXPECT_EQ(structure["findings"][0]["offset"], 0x7FFEC);
+    EXPECT_EQ(structure["findings"][0]["offsetHex"], "07FFEC");
+    EXPECT_EQ(structure["findings"][1]["kind"], "autovectors");
+
+    // A file that is no image has no structure; a refused image has one.
+    EXPECT_EQ(lines[1]["accepted"], false);
+    EXPECT_TRUE(lines[1]["structure"].is_null());
+    EXPECT_EQ(lines[2]["accepted"], false);
+    EXPECT_EQ(lines[2]["failureText"],
+              "\nUnknown Kickstart version (bytes 12-19).\nOnly original Kickstarts are "
+              "supported.");
+    EXPECT_EQ(lines[2]["structure"]["moduleCount"], 43);
+    EXPECT_EQ(lines[2]["structure"]["roms"][0]["catalogueRow"], nullptr);
+}
+
+TEST_F(VindleCheckTest, StructureOptionsAndQuiet) {
+    const RunResult quiet = run({"--structure", "-q", "ok.rom", "unknown.rom"});
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.status, 1);
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--structure", "--report", "ok.rom"},
+             {"--structure", "--extract", "1", "-o", "x.bin", "ok.rom"},
+             {"--structure", "--normalise", "-o", "x.bin", "ok.rom"},
+             {"--structure", "--merge", "ok.rom", "bad.rom"}}) {
+        const RunResult refused = run(arguments);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("excludes"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("--structure"), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(folder_ / "x.bin"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that are written whole or not at all, readers that go away, hostile names
+
+// A write that fails (here: a file size limit, as `ulimit -f` sets it) leaves the old file as it
+// was and no temporary file beside it, for the report and for a module.
+TEST_F(VindleCheckTest, AWriteThatFailsLeavesTheOldFileWhole) {
+    const std::string old = "the old report, kept\r\n";
+    writeFile(folder_ / "report.txt", old);
+    writeFile(folder_ / "module.bin", old);
+    const auto limitFileSize = [] {
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const std::vector<std::string> names_before = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+
+    const RunResult report =
+        run({"--report", "-o", "report.txt", "--force", "ok.rom"}, {}, limitFileSize);
+    EXPECT_EQ(report.err,
+              "vindle-check: report.txt: Error saving report file: Can't write data to this file. "
+              "Maybe disk has read/write errors.\n");
+    EXPECT_EQ(report.status, 2);
+    EXPECT_EQ(readFile(folder_ / "report.txt"), old);
+
+    writeFile(folder_ / "big.rom", ImageBuilder().module({.length = 0x1000}).modules(42).build());
+    const RunResult module =
+        run({"--extract", "1", "-o", "module.bin", "--force", "big.rom"}, {}, limitFileSize);
+    EXPECT_EQ(module.err,
+              "vindle-check: module.bin: Error saving resident module file: Can't write data to "
+              "this file. Maybe disk has read/write errors.\n");
+    EXPECT_EQ(module.status, 2);
+    EXPECT_EQ(readFile(folder_ / "module.bin"), old);
+
+    // Without --force a failed write leaves nothing that would block the next try.
+    fs::remove(folder_ / "report.txt");
+    const RunResult fresh = run({"--report", "-o", "report.txt", "ok.rom"}, {}, limitFileSize);
+    EXPECT_EQ(fresh.status, 2);
+    EXPECT_FALSE(fs::exists(folder_ / "report.txt"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = names_before;
+    expected.push_back("big.rom");
+    expected.erase(std::find(expected.begin(), expected.end(), "report.txt"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(run({"--report", "-o", "report.txt", "ok.rom"}).status, 0);
+    EXPECT_EQ(readFile(folder_ / "report.txt"), composeReport(analysed("ok.rom")));
+}
+
+TEST_F(VindleCheckTest, ALinkAsOutputFileReplacesTheFileItPointsTo) {
+    fs::create_directories(folder_ / "reports");
+    writeFile(folder_ / "reports" / "kick.txt", "old");
+    fs::create_symlink("reports/kick.txt", folder_ / "latest.txt");
+    const RunResult kept = run({"--report", "-o", "latest.txt", "ok.rom"});
+    EXPECT_EQ(kept.err, "vindle-check: latest.txt exists; give --force to replace it\n");
+    const RunResult forced = run({"--report", "-o", "latest.txt", "--force", "ok.rom"});
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_TRUE(fs::is_symlink(folder_ / "latest.txt"));
+    EXPECT_EQ(readFile(folder_ / "reports" / "kick.txt"), composeReport(analysed("ok.rom")));
+}
+
+TEST_F(VindleCheckTest, TheImageIsNeverTheOutputFile) {
+    const std::string image = readFile(folder_ / "ok.rom");
+    fs::create_symlink("ok.rom", folder_ / "same.rom");
+    for (const char* output : {"ok.rom", "same.rom", "./ok.rom"}) {
+        SCOPED_TRACE(output);
+        const RunResult extract = run({"--extract", "1", "-o", output, "--force", "ok.rom"});
+        EXPECT_EQ(extract.err, std::string("vindle-check: ") + output +
+                                   " is the file being read; name another\n");
+        EXPECT_EQ(extract.status, 2);
+        const RunResult report = run({"--report", "-o", output, "--force", "ok.rom"});
+        EXPECT_EQ(report.status, 2);
+        EXPECT_EQ(readFile(folder_ / "ok.rom"), image);
+    }
+}
+
+// `vindle-check -r big/ | head -1`: the reader goes away while results are still coming. The run
+// ends with status 2 and says nothing, as cat says nothing.
+TEST_F(VindleCheckTest, AReaderThatGoesAwayEndsTheRunSilentlyWithStatus2) {
+    const fs::path roms = folder_ / "many";
+    fs::create_directories(roms);
+    for (int k = 0; k < 40; ++k)
+        fs::copy_file(folder_ / "ok.rom", roms / ("k" + std::to_string(k) + ".rom"));
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"-r", "many"},
+                                               {"-r", "--json", "many"},
+                                               {"-r", "--report", "-j", "1", "many"},
+                                               {"-r", "--report", "-j", "4", "many"}}) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        // The reader is gone before the first result.
+        int closed[2];
+        ASSERT_EQ(::pipe(closed), 0);
+        ::close(closed[0]);
+        const RunResult gone =
+            run(arguments, "/dev/null", [&] { ::dup2(closed[1], STDOUT_FILENO); });
+        ::close(closed[1]);
+        EXPECT_EQ(gone.err, "");
+        EXPECT_EQ(gone.status, 2);
+
+        // The reader takes a little and goes, while the program waits on the full pipe.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t reader = ::fork();
+        if (reader == 0) {
+            ::close(ends[1]);
+            char some[100];
+            const ssize_t got = ::read(ends[0], some, sizeof some);
+            ::_exit(got > 0 ? 0 : 1);
+        }
+        ::close(ends[0]);
+        const RunResult early =
+            run(arguments, "/dev/null", [&] { ::dup2(ends[1], STDOUT_FILENO); });
+        ::close(ends[1]);
+        int readerStatus = 0;
+        ::waitpid(reader, &readerStatus, 0);
+        EXPECT_EQ(early.err, "");
+        // Lines of 40 files may all fit in the pipe before the reader goes: then the run ends
+        // normally.
+        if (arguments[1] == "--report") {
+            EXPECT_EQ(early.status, 2);
+        }
+        EXPECT_TRUE(early.status == 0 || early.status == 2) << early.status;
+    }
+}
+
+// Names as a hostile folder may hold them: a line feed, an escape sequence that sets the terminal's
+// title, bytes that are not UTF-8.
+const std::string lineFeedName = "kick\n.rom";
+const std::string escapeName = "title\x1B]0;pwned\a.rom";
+const std::string latinName = "caf\xE9.rom";  // ISO-8859-1, not UTF-8
+
+TEST_F(VindleCheckTest, NamesWithControlCharactersAreQuotedOnTheLineAndInMessages) {
+    for (const std::string& name : {lineFeedName, escapeName, latinName})
+        fs::copy_file(folder_ / "ok.rom", folder_ / name);
+    const std::string summary =
+        ": OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident modules\n";
+
+    const RunResult lines = run({lineFeedName, escapeName, latinName, "ok.rom"});
+    EXPECT_EQ(lines.out, "'kick'$'\\n''.rom'" + summary + "'title'$'\\033'']0;pwned'$'\\a''.rom'" +
+                             summary + "'caf'$'\\351''.rom'" + summary + "ok.rom" + summary);
+    EXPECT_EQ(lines.status, 0);
+
+    // The same in a folder walk, and in every message that names a file.
+    fs::create_directories(folder_ / "walk");
+    fs::copy_file(folder_ / "ok.rom", folder_ / "walk" / lineFeedName);
+    EXPECT_EQ(run({"-r", "walk"}).out, "'walk/kick'$'\\n''.rom'" + summary);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"gone\n.rom"}, "vindle-check: 'gone'$'\\n''.rom': no such file or folder\n"},
+        {{"--report", "-o", lineFeedName, "ok.rom"},
+         "vindle-check: 'kick'$'\\n''.rom' exists; give --force to replace it\n"},
+        {{"--extract", "99", "-o", "x.bin", escapeName},
+         "vindle-check: 'title'$'\\033'']0;pwned'$'\\a''.rom': there is no resident module 99 "
+         "(give 1 to 43 or a module name)\n"},
+        {{"--report", "-o", "no-such-folder/\x1B[2J.txt", "ok.rom"},
+         "vindle-check: 'no-such-folder/'$'\\033''[2J.txt': Error saving report file: Can't open "
+         "this file for write. Maybe its used by other program.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 2);
+    }
+    // A refused file of another form: the line that says what it is, and the command it suggests,
+    // name the file quoted as well, on one line.
+    std::string swapped = readFile(folder_ / "ok.rom");
+    for (std::size_t k = 0; k + 1 < swapped.size(); k += 2)
+        std::swap(swapped[k], swapped[k + 1]);
+    writeFile(folder_ / "swapped\n.rom", swapped);
+    const RunResult form = run({"swapped\n.rom"});
+    EXPECT_EQ(std::count(form.out.begin(), form.out.end(), '\n'), 1) << form.out;
+    EXPECT_EQ(form.out.rfind("'swapped'$'\\n''.rom': refused  ", 0), 0u) << form.out;
+    EXPECT_NE(form.out.find(" 'swapped'$'\\n''.rom'\n"), std::string::npos) << form.out;
+    fs::copy_file(folder_ / "unknown.rom", folder_ / "unknown\n.rom");
+    EXPECT_EQ(run({"--report", "unknown\n.rom"}).err,
+              "vindle-check: 'unknown'$'\\n''.rom': refused  Unknown Kickstart version (bytes "
+              "12-19). Only original Kickstarts are supported.\n");
+}
+
+TEST_F(VindleCheckTest, JsonCarriesTheExactBytesOfAPathThatIsNotUtf8) {
+    // Two names that differ only in bytes that are not UTF-8 read the same in "path".
+    for (const std::string& name : {std::string("x\xFF.rom"), std::string("x\xFE.rom"),
+                                    std::string("caf\xC3\xA9.rom"), lineFeedName})
+        fs::copy_file(folder_ / "unknown.rom", folder_ / name);
+    const RunResult result =
+        run({"--json", "x\xFF.rom", "x\xFE.rom", "caf\xC3\xA9.rom", lineFeedName, "ok.rom"});
+    EXPECT_EQ(result.err, "");
+    const std::vector<nlohmann::ordered_json> lines = jsonLines(result.out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0]["path"], "x\uFFFD.rom");
+    EXPECT_EQ(lines[0].value("pathBytes", ""), "78ff2e726f6d");
+    EXPECT_EQ(lines[1]["path"], "x\uFFFD.rom");
+    EXPECT_EQ(lines[1].value("pathBytes", ""), "78fe2e726f6d");
+    EXPECT_EQ(keysOf(lines[0]), (std::vector<std::string>{"path", "pathBytes", "accepted",
+                                                          "failureText", "crc32", "md5", "sha1"}));
+    EXPECT_EQ(lines[2]["path"], "caf\u00E9.rom");
+    EXPECT_EQ(lines[3]["path"], lineFeedName);
+    for (std::size_t k = 2; k < 5; ++k)
+        EXPECT_FALSE(lines[k].contains("pathBytes")) << k;
+}
+
+// 1.2 (33.180) with a virus checker's patch: the ID string of its 19th module is a console escape
+// sequence with a bell and a line break, which the ROM text check lets through for this variant.
+std::vector<std::uint8_t> patchedImage() {
+    ImageBuilder b(0x40000);
+    b.key(testing::catalogueKeys[4]).mark({0xA1, 0xE5, 0xD6, 0xDA}).storedChecksum(0x56F2E2A6);
+    b.base(0xFC0000).modules(18);
+    const std::size_t at = b.cursor();
+    const std::size_t idAt = 0x30000;
+    b.module().be32(at + 18, b.addressOf(idAt));
+    b.text(idAt,
+           "\x9B"
+           "0;33m\aguard 1.2\r\n\x9B"
+           "0m");
+    b.modules(4);
+    return b.build();
+}
+
+// Runs with standard output on a terminal (a pseudo-terminal that passes the bytes through as
+// they are) and gives back what the terminal received.
+RunResult runOnTerminal(const fs::path& folder, const std::vector<std::string>& arguments) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    ::grantpt(master);
+    ::unlockpt(master);
+    const std::string slavePath = ::ptsname(master);
+    const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    std::string received;
+    std::thread reading([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(n));
+    });
+    RunResult result =
+        runCheck(folder, arguments, "/dev/null", [&] { ::dup2(slave, STDOUT_FILENO); });
+    ::close(slave);  // the last writer gone, the reader sees the end
+    reading.join();
+    ::close(master);
+    result.out = received;
+    return result;
+}
+
+TEST_F(VindleCheckTest, AReportOnATerminalShowsItsControlBytesEscaped) {
+    writeFile(folder_ / "patched.rom", patchedImage());
+    const AnalysisResult expected = analysed("patched.rom");
+    const std::string report = composeReport(expected);
+    ASSERT_NE(report.find("\x9B"
+                          "0;33m\aguard 1.2\r\n\x9B"
+                          "0m\r\n"),
+              std::string::npos);
+
+    // To a file or a pipe: the report's exact bytes.
+    EXPECT_EQ(run({"--report", "patched.rom"}).out, report);
+
+    // To a terminal: the report's own CR LF, and everything inside its lines escaped.
+    const RunResult shown = runOnTerminal(folder_, {"--report", "patched.rom"});
+    EXPECT_EQ(shown.status, 0);
+    std::string escaped = report;
+    const std::string raw =
+        "\x9B"
+        "0;33m\aguard 1.2\r\n\x9B"
+        "0m";
+    escaped.replace(escaped.find(raw), raw.size(), "\\2330;33m\\aguard 1.2\\r\\n\\2330m");
+    EXPECT_EQ(shown.out, escaped);
+    EXPECT_EQ(shown.out.find('\x1B'), std::string::npos);
+}
+
+TEST_F(VindleCheckTest, APathTooLongToExistIsAMissingPath) {
+    // One name longer than a file system allows, and a path of short names longer than the system
+    // takes in all.
+    std::string deep;
+    while (deep.size() <= 4096)
+        deep += "d/";
+    for (const std::string& path : {std::string(300, 'k') + ".rom", deep + "kick.rom"}) {
+        const RunResult result = run({"ok.rom", path});
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "vindle-check: " + path + ": no such file or folder: the name is too long\n");
+        EXPECT_EQ(result.status, 2);
+    }
+}
 
 }  // namespace
 }  // namespace vindle

@@ -120,6 +120,28 @@ TEST(FormWriters, TheBytesEachWriterPutsWhere) {
         << "the key starts again from its first byte";
 }
 
+// The key is laid on byte i of the image as key[i % length], whatever its length: shorter and
+// longer than a machine word, of odd length, and longer than the image's first pages.
+TEST(FormWriters, TheKeyRepeatsFromItsStart) {
+    std::mt19937 generator(7);
+    ImageBytes image(100003);
+    for (std::uint8_t& b : image)
+        b = static_cast<std::uint8_t>(generator());
+    for (std::size_t length : {1u, 2u, 3u, 7u, 8u, 9u, 64u, 4096u, 4097u, 99999u, 200000u}) {
+        SCOPED_TRACE("key of " + std::to_string(length) + " bytes");
+        ImageBytes key(length);
+        for (std::uint8_t& b : key)
+            b = static_cast<std::uint8_t>(generator());
+        const ImageBytes file = encryptImage(image, key);
+        ASSERT_EQ(file.size(), image.size() + encryptedHeader.size());
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            if (file[encryptedHeader.size() + i] != (image[i] ^ key[i % length])) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 TEST(FormWriters, WhatDoesNotFitIsRefusedWithAReason) {
     const ImageBytes a(k256, 1);
     const ImageBytes b(k512, 2);

@@ -202,7 +202,6 @@ std::uint32_t onesComplementSum(const std::vector<std::uint8_t>& image, std::siz
 
 std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed) {
     ImageBuilder builder(size);
-    const auto seedByte = static_cast<std::uint8_t>(seed);
     if (size == 0x40000) {
         builder.key({0x00, 0x21, 0x00, 0xA6, 0x00, 0x21, 0x00, 0xBD}).modules(23);
     } else if (size == oneMegabyte) {
@@ -216,7 +215,15 @@ std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed) {
     }
     // The reset address, as a real Kickstart has it, points just past the header.
     builder.be32(4, builder.addressOf(0xD2));
-    builder.storedChecksum(0x5EED0000u + seed).bytes(builder.cursor() + 0x40, {seedByte, 0xA5});
+    // The seed, scrambled, fills a few longwords, so that images of different seeds differ in
+    // both halves of a hi/lo pair and the halves of two of them do not sum right together.
+    const std::size_t seedAt = (builder.cursor() + 0x40) & ~std::size_t{3};
+    std::uint32_t scrambled = 0x9E3779B9u * (seed + 1);
+    for (std::size_t k = 0; k < 4; ++k) {
+        builder.be32(seedAt + 4 * k, scrambled);
+        scrambled = scrambled * 0x85EBCA6Bu + 0xC2B2AE35u;
+    }
+    builder.storedChecksum(0x5EED0000u + seed);
     return builder.build();
 }
 
@@ -230,7 +237,7 @@ std::string tempPath(const std::string& name) {
     return (folder / name).string();
 }
 
-std::string writeTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+std::string writeTempFile(const std::string& name, Bytes bytes) {
     const std::string path = tempPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),

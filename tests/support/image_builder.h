@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_order.h"
+
 namespace vindle::testing {
 
 // The raw fields of a resident tag, as they are written after the match word 0x4AFC.
@@ -101,7 +103,7 @@ std::uint32_t onesComplementSum(const std::vector<std::uint8_t>& image, std::siz
 std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed = 0);
 
 // Writes bytes to a fresh file under the test's temporary folder and returns its path.
-std::string writeTempFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+std::string writeTempFile(const std::string& name, Bytes bytes);
 std::string tempPath(const std::string& name);
 
 }  // namespace vindle::testing

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+#include "cli/form_report.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/json_line.h"
+#include "cli/json_writer.h"
+#include "cli/terminal_text.h"
+#include "cli/text_line.h"
+
+namespace vindle::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view separator = "  =>  ";
+constexpr std::uint64_t maxKeySize = 1u << 20;
+
+std::string hex6(std::size_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06zX", value);
+    return text;
+}
+
+std::string sizeText(std::size_t size) {
+    if (size >= 0x100000) return std::to_string(size / 0x100000) + " MB";
+    return std::to_string(size / 1024) + " kB";
+}
+
+// "encrypted byte-swapped " for the wrappers of the form.
+std::string wrapperWords(const RecognisedForm& form) {
+    std::string words;
+    if (form.has(FormStep::Encrypted)) words += "encrypted ";
+    if (form.has(FormStep::ByteSwapped)) words += "byte-swapped ";
+    return words;
+}
+
+std::string imageText(std::string_view path, const PlainImage& image, bool withHashes) {
+    // textLine gives "path: verdict  summary"; the path is not repeated here.
+    std::string line = textLine(path, image.outcome).substr(quotedName(path).size() + 2);
+    if (withHashes) {
+        const FileHashes hashes = hashesOf(image.bytes);
+        line += "  crc32 " + hashes.crc32 + "  sha1 " + hashes.sha1;
+    }
+    return line;
+}
+
+// slot: the slot's number, or "N" for a command the user completes.
+std::string normaliseCommand(std::string_view path, std::string_view romKeyOption,
+                             std::optional<std::string> slot) {
+    std::string command = "vindle-check --normalise";
+    if (slot) command += " --slot " + *slot;
+    if (!romKeyOption.empty()) command += " --rom-key " + shellQuoted(romKeyOption);
+    command += " -o " + shellQuoted(plainImageName(path, slot)) + " " + shellQuoted(path);
+    return command;
+}
+
+void writeImageObject(JsonWriter& json, std::string_view path, const PlainImage& image) {
+    json.beginObject();
+    writeOutcomeMembers(json, path, image.outcome);
+    json.member("offset", static_cast<std::uint64_t>(image.offset));
+    json.member("repeatCount", static_cast<std::uint64_t>(image.repeatCount));
+    writeHashMembers(json, hashesOf(image.bytes));
+    json.endObject();
+}
+
+std::string_view statusName(FormStatus status) {
+    switch (status) {
+        case FormStatus::Recognised:
+            return "recognised";
+        case FormStatus::NeedsKey:
+            return "needs-key";
+        case FormStatus::KeyDoesNotFit:
+            return "key-does-not-fit";
+        case FormStatus::HalfOnly:
+            return "half-only";
+        case FormStatus::NotRecognised:
+            break;
+    }
+    return "not-recognised";
+}
+
+}  // namespace
+
+std::optional<ImageBytes> readFileBytes(const std::string& path, std::uint64_t maxSize) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size > maxSize) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    ImageBytes bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+    return bytes;
+}
+
+std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& romKeyOption) {
+    std::string path = romKeyOption;
+    if (path.empty()) path = (fs::path(imagePath).parent_path() / "rom.key").string();
+    std::optional<ImageBytes> bytes = readFileBytes(path, maxKeySize);
+    if (!bytes) return std::nullopt;
+    return KeyFile{path, std::move(*bytes)};
+}
+
+std::string shellQuoted(std::string_view text) {
+    // Control characters must not reach the terminal raw, not even inside quotes.
+    if (std::string quoted = quotedName(text); quoted != text) return quoted;
+    const bool safe = !text.empty() && text.find_first_not_of(
+                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "0123456789_./+-:,@%=") == std::string_view::npos;
+    if (safe) return std::string(text);
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string plainImageName(std::string_view path, const std::optional<std::string>& slot) {
+    const fs::path original{std::string(path)};
+    std::string name = original.stem().string() + "-plain";
+    if (slot) name += "-slot" + *slot;
+    name += ".rom";
+    return (original.parent_path() / name).string();
+}
+
+std::string formLineAddition(std::string_view path, const FormFinding& finding,
+                             std::string_view romKeyOption, bool withHashes) {
+    const RecognisedForm& form = finding.form;
+    const std::string keyName = finding.keyPath ? *finding.keyPath : std::string("rom.key");
+    std::string text(separator);
+    switch (form.status) {
+        case FormStatus::NotRecognised:
+            return {};
+        case FormStatus::NeedsKey:
+            return text + "encrypted Kickstart image: it needs its key, rom.key beside it or " +
+                   "--rom-key FILE";
+        case FormStatus::KeyDoesNotFit:
+            return text + "encrypted Kickstart image: the key " + keyName +
+                   " does not fit it; give the right one with --rom-key FILE";
+        case FormStatus::HalfOnly: {
+            const bool hi = form.half == SplitHalf::Hi;
+            text += wrapperWords(form) + (hi ? "hi half (bytes 0-1" : "lo half (bytes 2-3") +
+                    " of every longword) of a " + sizeText(form.wholeSize) + " image";
+            if (!form.halfRelease.empty()) {
+                text += " of Kickstart " + latin1ToUtf8(form.halfRelease);
+            }
+            text += ": its ";
+            text += hi ? "lo" : "hi";
+            text += " half is needed: vindle-check --merge ";
+            text += hi ? shellQuoted(path) + " LO" : "HI " + shellQuoted(path);
+            return text;
+        }
+        case FormStatus::Recognised:
+            break;
+    }
+    const std::string words = wrapperWords(form);
+    if (form.has(FormStep::Combined)) {
+        text += words + "switcher file of " + std::to_string(form.images.size()) + " images: ";
+        for (std::size_t k = 0; k < form.images.size(); ++k) {
+            if (k > 0) text += "; ";
+            text += "slot " + std::to_string(k + 1) + " at " + hex6(form.images[k].offset) + ": " +
+                    imageText(path, form.images[k], withHashes);
+        }
+        return text + "; plain image of slot N: " + normaliseCommand(path, romKeyOption, "N");
+    }
+    if (form.has(FormStep::Repeated)) {
+        text += words + "image written " + std::to_string(form.repeatCount) + " times: ";
+    } else if (form.has(FormStep::HalvesExchanged)) {
+        text += words + "1 MB image with its halves exchanged: ";
+    } else {
+        text += words + "image: ";
+    }
+    text += imageText(path, form.images.front(), withHashes);
+    return text + "; plain image: " + normaliseCommand(path, romKeyOption, std::nullopt);
+}
+
+void writeHashMembers(JsonWriter& json, const FileHashes& hashes) {
+    json.member("crc32", hashes.crc32);
+    json.member("md5", hashes.md5);
+    json.member("sha1", hashes.sha1);
+}
+
+void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding& finding) {
+    const RecognisedForm& form = finding.form;
+    if (form.status == FormStatus::NotRecognised) return;
+    json.key("form");
+    json.beginObject();
+    json.key("kind");
+    json.beginArray();
+    for (FormStep step : form.steps)
+        json.value(formName(step));
+    json.endArray();
+    json.member("status", statusName(form.status));
+    if (finding.keyPath) json.member("key", *finding.keyPath);
+    if (form.half) {
+        json.member("half", halfName(*form.half));
+        json.member("wholeSize", static_cast<std::uint64_t>(form.wholeSize));
+        if (!form.halfRelease.empty()) json.member("release", latin1ToUtf8(form.halfRelease));
+    }
+    if (form.has(FormStep::Repeated)) {
+        json.member("repeatCount", static_cast<std::uint64_t>(form.repeatCount));
+    }
+    if (form.has(FormStep::Combined)) {
+        json.key("slotOffsets");
+        json.beginArray();
+        for (std::size_t offset : form.slotOffsets)
+            json.value(static_cast<std::uint64_t>(offset));
+        json.endArray();
+    }
+    json.key("images");
+    json.beginArray();
+    for (const PlainImage& image : form.images)
+        writeImageObject(json, path, image);
+    json.endArray();
+    json.endObject();
+}
+
+}  // namespace vindle::cli

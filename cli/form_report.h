@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/image_file.h"
+#include "forms/recognise.h"
+#include "identity/hashes.h"
+
+namespace vindle::cli {
+
+class JsonWriter;
+
+// The bytes of a file, read whole, or nothing when it cannot be read or is larger than maxSize.
+std::optional<ImageBytes> readFileBytes(const std::string& path, std::uint64_t maxSize);
+
+// Files larger than this are not read for hashes or forms.
+inline constexpr std::uint64_t maxHashedFileSize = 64u << 20;
+
+// The key of an encrypted image: the file named by --rom-key, else rom.key in the image's own
+// folder. Its bytes stay in memory for the recognition only; its path is what is shown.
+struct KeyFile {
+    std::string path;
+    ImageBytes bytes;
+};
+std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& romKeyOption);
+
+// What was found out about a file that the analysis refused as it is.
+struct FormFinding {
+    RecognisedForm form;
+    std::optional<std::string> keyPath;  // the key tried, for an encrypted file
+};
+
+// A path as a shell reads it back: left alone when it holds only safe characters, otherwise in
+// single quotes.
+std::string shellQuoted(std::string_view text);
+
+// The file the line suggests for the plain image: beside the file, "-plain" (and "-slotN") added to
+// its name, ending in ".rom".
+std::string plainImageName(std::string_view path, const std::optional<std::string>& slot);
+
+// The addition to the refusal on the default line, starting with its separator, or empty when
+// nothing is to be added: what the file is, what is inside, and the command that writes the plain
+// image. withHashes adds the CRC32 and SHA-1 of every plain image.
+std::string formLineAddition(std::string_view path, const FormFinding& finding,
+                             std::string_view romKeyOption, bool withHashes);
+
+// The "form" member of a file's JSON object (nothing when no form was recognised).
+void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding& finding);
+
+// The "crc32", "md5" and "sha1" members.
+void writeHashMembers(JsonWriter& json, const FileHashes& hashes);
+
+}  // namespace vindle::cli
