@@ -11,6 +11,7 @@
 #include <iterator>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -677,6 +678,32 @@ TEST_F(VindleRomTest, HelpListsTheChipsWithTheirSizes) {
     for (const char* command : {"plain", "eprom", "split", "merge", "combine", "fix-checksum"})
         EXPECT_NE(top.out.find(command), std::string::npos) << command;
     EXPECT_EQ(run({"--version"}).out, "vindle-rom 1.11\n");
+}
+
+TEST_F(VindleRomTest, TheManualPageDocumentsEveryOptionOfEveryCommand) {
+    std::string page = readText(VINDLE_ROM_MANUAL_PAGE);
+    ASSERT_FALSE(page.empty());
+    // In roff a dash is written \-.
+    for (std::size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
+        page.erase(at, 1);
+    for (const char* command : {"plain", "eprom", "split", "merge", "combine", "fix-checksum"}) {
+        const RunResult help = run({command, "--help"});
+        ASSERT_EQ(help.status, 0);
+        EXPECT_NE(page.find(std::string("vindle-rom ") + command), std::string::npos) << command;
+        // Options are listed two blanks in: "  -o,--output OUT ..." or "  --force ...".
+        std::istringstream lines(help.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("  -", 0) != 0) continue;
+            std::istringstream words(line);
+            std::string names;
+            words >> names;
+            std::istringstream each(names);
+            std::string option;
+            while (std::getline(each, option, ','))
+                EXPECT_NE(page.find(option), std::string::npos) << command << " " << option;
+        }
+    }
 }
 
 }  // namespace
