@@ -10,8 +10,9 @@
 // loads). Other compilers and processors get the one portable build. Either choice can be made
 // when building (-DVINDLE_VECTOR_CLONES= for one portable build, -DVINDLE_WORD_VECTORS=0 for
 // plain loops), to test each build of the loops on any machine.
+// Not under the thread sanitizer, whose runtime is not ready yet when the loader picks a clone.
 #if !defined(VINDLE_VECTOR_CLONES) && defined(__GNUC__) && defined(__x86_64__) && \
-    defined(__ELF__) && defined(__has_attribute)
+    defined(__ELF__) && defined(__has_attribute) && !defined(__SANITIZE_THREAD__)
 #if __has_attribute(target_clones)
 #define VINDLE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif

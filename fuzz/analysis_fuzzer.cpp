@@ -6,16 +6,14 @@
 // module's details and every module's bytes as extraction writes them. The input is also given to
 // the recognition of other forms, and every form's writer is run on the recipe's image: decoding
 // what it wrote must give the image back, byte for byte. Every input is also described by the
-// structure, whose modules and findings must stay inside the image.
-
-// The writers also go through fuzz/form_round_trips.h, with their checksum word set again.
+// structure, whose modules and findings must stay inside the image. Images of a Kickstart size
+// whose checksum word is set again must sum right (fuzz/checksum_fix_check.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "forms/byte_swap.h"
 #include "forms/combined.h"
@@ -24,7 +22,7 @@
 #include "forms/recognise.h"
 #include "forms/repeated.h"
 #include "forms/split.h"
-#include "fuzz/form_round_trips.h"
+#include "fuzz/checksum_fix_check.h"
 #include "fuzz/fuzz_image.h"
 #include "modules/module_details.h"
 #include "report/report.h"
@@ -189,10 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes key(data, std::min<std::size_t>(size, 16));
     analyse(ImageBytes(data, data + size));
     recognise(Bytes(data, size), key);
-    fuzz::checkFormRoundTrips(data, size);
     fuzz::checkChecksumFix(data, size);
     if (!isImageSize(size)) {
-        ImageBytes image = fuzz::imageFromInput(data, size);
+        const ImageBytes image = fuzz::imageFromInput(data, size);
         analyse(image);
         oneForm(image, key, size == 0 ? 0 : data[size - 1]);
         // Images whose sum the patches left as they made it are the patched images people fix.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // vindle-rom combine: a 1 MB custom Kickstart from an extension ROM and a 512 KB Kickstart.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 
 #include "cli/rom/commands.h"
@@ -54,6 +55,18 @@ int runCombine(const CombineOptions& options, Session& session) {
     }
     ImageBytes image = *extension;
     image.insert(image.end(), kickstart->bytes.begin(), kickstart->bytes.end());
+    // The point of the image is a custom Kickstart the analysis takes; halves that only sum right
+    // are not one.
+    const AnalysisOutcome outcome = analyseImageBytes(image);
+    if (!outcome.succeeded()) {
+        std::string reason = outcome.failureText();
+        if (!reason.empty() && reason.front() == '\n') reason.erase(0, 1);
+        std::ranges::replace(reason, '\n', ' ');
+        return session.fail(exitRefused, options.extension + " and " + options.kickstart +
+                                             " do not make a 1 MB Kickstart: the analysis "
+                                             "refuses it: " +
+                                             reason + " Nothing written.");
+    }
     const std::string conclusion = options.output +
                                    ": written and read back: a 1 MB custom Kickstart, the "
                                    "extension ROM " +

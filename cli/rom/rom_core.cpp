@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "base/output_file.h"
+#include "cli/check_run.h"
 #include "cli/text_line.h"
 #include "forms/split.h"
 
@@ -216,7 +217,8 @@ Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, By
         return proof;
     }
     const AnalysisOutcome outcome = analyseImageBytes(*merged);
-    proof.lines.push_back(cli::textLine(pairLabel, outcome));
+    proof.pairLine = cli::textLine(pairLabel, outcome);
+    proof.lines.push_back(proof.pairLine);
     if (!proof.why.empty()) return proof;
     if (!sameBytes(*merged, intended)) {
         proof.why = pairLabel + " would not merge to the image intended";
@@ -479,8 +481,13 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
         if (target.existed) ::unlink(target.temporary.c_str());
     }
 
-    for (const std::string& line : proof.lines)
+    // What vindle-check says of each file where it now lies: the last reading, from the disk.
+    for (const Target& target : targets) {
+        std::string line = cli::checkFile(target.named, cli::Options{}).result;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
         print(line);
+    }
+    if (!proof.pairLine.empty()) print(proof.pairLine);
     print(conclusion);
     if (!proof.allGood) status_ = std::max(status_, exitRefused);
     return status_;

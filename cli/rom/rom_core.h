@@ -56,7 +56,8 @@ struct InputImage {
 struct Proof {
     bool proven = false;             // exactly the form and the images intended
     std::string why;                 // when not proven: what was found instead
-    std::vector<std::string> lines;  // what vindle-check says about the files
+    std::vector<std::string> lines;  // what the files read as, line by line, to show a refusal
+    std::string pairLine;            // a hi/lo pair: the line vindle-check --merge prints for it
     bool allGood = false;            // every image in them accepted with OK or NONE
 };
 
@@ -115,7 +116,8 @@ public:
     // 3. each file goes whole to a new file beside its target (the shared writer: written, synced);
     // 4. those files are read back and proved; only then do they replace their targets, all of
     //    them or, when one cannot, none (the others are put back);
-    // 5. the lines of the proof are printed, then the conclusion.
+    // 5. each file is checked once more where it now lies, and what vindle-check prints for it is
+    //    printed (for a pair also the line of the two merged), then the conclusion.
     // Returns the exit status.
     int writeProven(std::vector<OutputFile> outputs, bool force, const Prover& prove,
                     std::string_view conclusion);

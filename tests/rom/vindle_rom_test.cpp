@@ -11,6 +11,7 @@
 #include <iterator>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ std::string readText(const fs::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-RunResult runRom(const fs::path& folder, const std::vector<std::string>& arguments) {
+RunResult runProgram(const char* binary, const fs::path& folder,
+                     const std::vector<std::string>& arguments) {
     const fs::path outPath = folder / ".stdout";
     const fs::path errPath = folder / ".stderr";
     const pid_t child = ::fork();
@@ -73,11 +75,11 @@ RunResult runRom(const fs::path& folder, const std::vector<std::string>& argumen
         ::dup2(in, STDIN_FILENO);
         ::dup2(outFd, STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(VINDLE_ROM_BINARY)};
+        std::vector<char*> argv{const_cast<char*>(binary)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        ::execv(VINDLE_ROM_BINARY, argv.data());
+        ::execv(binary, argv.data());
         ::_exit(127);
     }
     int wait = 0;
@@ -126,7 +128,12 @@ protected:
         fs::remove_all(folder_, error);
     }
 
-    RunResult run(const std::vector<std::string>& arguments) { return runRom(folder_, arguments); }
+    RunResult run(const std::vector<std::string>& arguments) {
+        return runProgram(VINDLE_ROM_BINARY, folder_, arguments);
+    }
+    RunResult check(const std::vector<std::string>& arguments) {
+        return runProgram(VINDLE_CHECK_BINARY, folder_, arguments);
+    }
 
     void put(const std::string& name, const ImageBytes& bytes) {
         writeBytes(folder_ / name, bytes);
@@ -348,20 +355,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {x1m}}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
 
-TEST_F(VindleRomTest, EpromPrintsWhatVindleCheckSaysOfEverySlot) {
+TEST_F(VindleRomTest, PrintsWhatVindleCheckSaysOfTheFilesWritten) {
     put("a.rom", x512);
     put("b.rom", y512);
-    const RunResult result = run({"eprom", "a.rom", "b.rom", "-o", "e.bin", "--chip", "27C160"});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out,
-              "e.bin: refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are supported.\n"
-              "e.bin: 2 images in slots of 1 MB\n"
-              "e.bin, slot 1 at 0x000000: OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 "
-              "kB, 1993, 43 resident modules\n"
-              "e.bin, slot 2 at 0x100000: OK  Kickstart 3.0 (39.106) for Amiga 1200, 512 kB, "
-              "1992, 43 resident modules\n"
-              "e.bin: written and read back: a 27C160 (2 MB) file, a switcher of 2 images in "
-              "slots of 1 MB: 1 a.rom 2 b.rom\n");
+    const RunResult eprom = run({"eprom", "a.rom", "b.rom", "-o", "e.bin", "--chip", "27C160"});
+    EXPECT_EQ(eprom.status, 0) << eprom.err;
+    const RunResult checked = check({"e.bin"});
+    ASSERT_NE(checked.out.find("slot 2 at 100000: OK  Kickstart 3.0 (39.106)"), std::string::npos)
+        << "every slot is named: " << checked.out;
+    EXPECT_EQ(eprom.out, checked.out +
+                             "e.bin: written and read back: a 27C160 (2 MB) file, a switcher of 2 "
+                             "images in slots of 1 MB: 1 a.rom 2 b.rom\n");
+
+    const RunResult split = run({"split", "b.rom", "-o", "kick"});
+    EXPECT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.out, check({"kick_hi.bin", "kick_lo.bin"}).out +
+                             check({"--merge", "kick_hi.bin", "kick_lo.bin"}).out +
+                             "kick_hi.bin and kick_lo.bin: written and read back: the hi and lo "
+                             "halves (256 KB each) of b.rom for a 32-bit machine\n");
 }
 
 // Each refusal: status, the message, and not a file written or changed.
@@ -495,6 +506,13 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "vindle-rom: ext.rom is no Kickstart, but main.rom is: give the extension ROM "
                 "first, then the Kickstart. Nothing written.\n"},
+        Refusal{"CombineOfNoExtensionRom",
+                {{"ext.rom", ImageBytes(k512, 0x33)}, {"main.rom", x512}},
+                {"combine", "ext.rom", "main.rom", "-o", "out.rom"},
+                1,
+                "vindle-rom: ext.rom and main.rom do not make a 1 MB Kickstart: the analysis "
+                "refuses it: Wrong Kickstart signature (bytes 0-3). This is not Kickstart image. "
+                "Nothing written.\n"},
         Refusal{"FixChecksumOfNoImage",
                 {{"short.rom", ImageBytes(1000, 1)}},
                 {"fix-checksum", "short.rom", "-o", "out.rom"},
@@ -539,6 +557,7 @@ TEST_F(VindleRomTest, TheInputIsNeverTheOutput) {
     put("a.rom", x512);
     put("h.bin", splitHiLo(x512).hi);
     put("l.bin", splitHiLo(x512).lo);
+    put("ext.rom", ImageBytes(x1m.begin(), x1m.begin() + k512));
     fs::create_symlink("a.rom", folder_ / "link.rom");
     fs::create_hard_link(folder_ / "a.rom", folder_ / "hard.rom");
     const std::vector<std::vector<std::string>> commands{
@@ -546,7 +565,7 @@ TEST_F(VindleRomTest, TheInputIsNeverTheOutput) {
         {"fix-checksum", "a.rom", "-o", "link.rom", "--force"},
         {"plain", "link.rom", "-o", "hard.rom", "--force"},
         {"merge", "h.bin", "l.bin", "-o", "l.bin", "--force"},
-        {"combine", "a.rom", "a.rom", "-o", "./a.rom", "--force"},
+        {"combine", "ext.rom", "a.rom", "-o", "./a.rom", "--force"},
     };
     for (const std::vector<std::string>& command : commands) {
         const RunResult result = run(command);
@@ -659,6 +678,32 @@ TEST_F(VindleRomTest, HelpListsTheChipsWithTheirSizes) {
     for (const char* command : {"plain", "eprom", "split", "merge", "combine", "fix-checksum"})
         EXPECT_NE(top.out.find(command), std::string::npos) << command;
     EXPECT_EQ(run({"--version"}).out, "vindle-rom 1.11\n");
+}
+
+TEST_F(VindleRomTest, TheManualPageDocumentsEveryOptionOfEveryCommand) {
+    std::string page = readText(VINDLE_ROM_MANUAL_PAGE);
+    ASSERT_FALSE(page.empty());
+    // In roff a dash is written \-.
+    for (std::size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
+        page.erase(at, 1);
+    for (const char* command : {"plain", "eprom", "split", "merge", "combine", "fix-checksum"}) {
+        const RunResult help = run({command, "--help"});
+        ASSERT_EQ(help.status, 0);
+        EXPECT_NE(page.find(std::string("vindle-rom ") + command), std::string::npos) << command;
+        // Options are listed two blanks in: "  -o,--output OUT ..." or "  --force ...".
+        std::istringstream lines(help.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("  -", 0) != 0) continue;
+            std::istringstream words(line);
+            std::string names;
+            words >> names;
+            std::istringstream each(names);
+            std::string option;
+            while (std::getline(each, option, ','))
+                EXPECT_NE(page.find(option), std::string::npos) << command << " " << option;
+        }
+    }
 }
 
 }  // namespace
