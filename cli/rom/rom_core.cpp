@@ -233,15 +233,37 @@ Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, By
     return proof;
 }
 
+namespace {
+
+// A file name with a line feed or an escape in it must neither split a line nor reach the
+// terminal raw: control bytes are shown as \xNN.
+std::string printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
 void Session::print(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    const std::string shown = printable(line) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
 int Session::fail(int status, std::string_view text) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(programName.size()), programName.data(),
-                 static_cast<int>(text.size()), text.data());
+    const std::string shown = std::string(programName) + ": " + printable(text) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
     status_ = std::max(status_, status);
     return status;
 }
@@ -403,7 +425,7 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
     if (!planned.proven) {
         const int status = fail(exitRefused, "nothing written: " + planned.why + ". Read as:");
         for (const std::string& line : planned.lines)
-            std::fprintf(stderr, "  %s\n", line.c_str());
+            std::fprintf(stderr, "  %s\n", printable(line).c_str());
         return status;
     }
 
@@ -479,6 +501,15 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
     // The temporaries of replaced targets now hold the old files.
     for (const Target& target : targets) {
         if (target.existed) ::unlink(target.temporary.c_str());
+    }
+    // Where they now lie, the files hold what was proved.
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const std::optional<ImageBytes> bytes = readFile(targets[k].path, maxFormFileSize);
+        if (!bytes || !sameBytes(*bytes, readBack[k])) {
+            return fail(exitError, targets[k].named +
+                                       " does not read back, where it now lies, as "
+                                       "it was written");
+        }
     }
 
     // What vindle-check says of each file where it now lies: the last reading, from the disk.

@@ -583,6 +583,11 @@ TEST_F(VindleRomTest, TheInputIsNeverTheOutput) {
     const RunResult result = run({"plain", "enc.rom", "-o", "rom.key", "--force"});
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(get("rom.key") == key);
+    // Also a key named for an image that needs none.
+    const RunResult named =
+        run({"plain", "a.rom", "--rom-key", "rom.key", "-o", "rom.key", "--force"});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_TRUE(get("rom.key") == key);
 }
 
 TEST_F(VindleRomTest, SplitChangesNoTargetWhenTheSecondCannotBeWritten) {
@@ -678,6 +683,15 @@ TEST_F(VindleRomTest, HelpListsTheChipsWithTheirSizes) {
     for (const char* command : {"plain", "eprom", "split", "merge", "combine", "fix-checksum"})
         EXPECT_NE(top.out.find(command), std::string::npos) << command;
     EXPECT_EQ(run({"--version"}).out, "vindle-rom 1.11\n");
+}
+
+TEST_F(VindleRomTest, ANameWithALineFeedDoesNotSplitALine) {
+    put("a\nb.rom", x512);
+    const RunResult result = run({"fix-checksum", "a\nb.rom", "-o", "out\x1b.rom"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2) << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "an escape reached the terminal";
+    EXPECT_TRUE(get("out\x1b.rom") == x512);
 }
 
 TEST_F(VindleRomTest, TheManualPageDocumentsEveryOptionOfEveryCommand) {
