@@ -323,6 +323,16 @@ CheckFailure identifyVariant(const HeaderInput& input, Identification& identific
                       static_cast<unsigned>(input.storedChecksum), suffixOnlyOriginal);
 }
 
+std::vector<CatalogueEntry> variantEntries() {
+    std::vector<CatalogueEntry> entries;
+    for (const VariantCase& variant : variantCases) {
+        Identification identification{.effectiveEntry = catalogueEntry(variant.romIndex)};
+        applyCase(variant, identification);
+        entries.push_back(identification.effectiveEntry);
+    }
+    return entries;
+}
+
 CheckFailure checkHeader(const HeaderInput& input, Identification& identification) {
     identification =
         Identification{.effectiveEntry = catalogueEntry(input.romIndex), .variantCode = 0};

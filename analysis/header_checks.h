@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/catalogue.h"
 #include "base/byte_order.h"
@@ -32,6 +33,10 @@ using CheckFailure = std::optional<std::string>;
 CheckFailure checkSignature(const HeaderInput& input, Identification& identification);
 CheckFailure checkMark(const HeaderInput& input, Identification& identification);
 CheckFailure identifyVariant(const HeaderInput& input, Identification& identification);
+
+// Every entry the variant identification can make: a row with the cells of one of its variants
+// in place, in table order. For whoever has to make room for any summary the analysis can give.
+std::vector<CatalogueEntry> variantEntries();
 
 // The three steps in order, starting from a fresh effectiveEntry made from row romIndex and
 // variantCode 0.

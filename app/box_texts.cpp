@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include "analysis/catalogue.h"
+#include "analysis/header_checks.h"
 #include "base/image_file.h"
 #include "base/messages.h"
 #include "modules/module_details.h"
@@ -17,37 +18,6 @@
 namespace vindle {
 
 namespace {
-
-// Rows with variant rules leave cells empty in the catalogue; the variant identification fills
-// them from these. Only the completions that make a line longer than the stored row's are listed:
-// the window's tests open an image of every row and variant, so a completion missing here that
-// does not fit fails there.
-struct VariantCells {
-    std::string_view versionLabel;
-    std::string_view model;
-    std::string_view annotation;
-};
-
-constexpr VariantCells variantCells[] = {
-    {"1.1 (31.34)", "1000 NTSC", ""},
-    {"1.2 (33.180)", "500/1000/2000", "(hack Guardian 1.1 antivirus)"},
-    {"1.3 (34.5)", "500/1000/2000/CDTV", ""},
-    {"1.3 (34.5)", "500/1000/2000", "(hack Guardian 1.2 antivirus RAM)"},
-    {"1.3 (34.5)", "500/1000/2000", "(hack Guardian 1.2 antivirus FDD)"},
-    {"2.04 pre (37.175)", "500/2000", ""},
-    {"2.0x Plus (37.210)", "600/2500/3000", "(hack)"},
-    {"3.1 beta (40.62)", "600", "(hack)"},
-    {"3.1 beta (40.68)", "600", "(hack)"},
-    {"3.1 (40.68)", "4000", "(hack Cloanto emulator)"},
-    {"3.1 beta (40.70)", "600", "(hack)"},
-    {"3.1 (40.70)", "4000T", "(hack)"},
-    {"CDTV extended 2.30 (37.201)", "CDTV", ""},
-    {"A570 extended 2.30 (37.201)", "A570", ""},
-    {"3.x (45.61)", "4000T", "(Cloanto)"},
-    {"3.1 (40.72)", "4000T", "(Hyperion)"},
-    {"3.1.4 (46.143) v2", "4000T", "(Hyperion)"},
-    {"3.2 (47.102)", "4000T", "(Hyperion)"},
-};
 
 // The widest verdict: the longest word, and a stored checksum of wide digits.
 constexpr const char* widestVerdict = "NONE (DDDDDDDD";
@@ -88,12 +58,8 @@ QStringList informationBoxSamples() {
                 << summarySample(true, imageSize1M, row);
     }
     samples << summarySample(true, imageSize1M, catalogueEntry(unknownRomIndex));
-    for (const VariantCells& cells : variantCells) {
-        CatalogueEntry entry;
-        entry.versionLabel = cells.versionLabel;
-        entry.model = cells.model;
-        entry.year = 1988;
-        entry.annotation = cells.annotation;
+    // Rows with variant rules leave cells empty in the catalogue; the variants fill them.
+    for (const CatalogueEntry& entry : variantEntries()) {
         samples << summarySample(false, imageSize512K, entry);
     }
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/file_dialogs.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vindle {
 
@@ -41,14 +44,45 @@ public:
     const QString& chosen() const { return chosen_; }
     bool checkedHere() const { return checkedHere_; }
 
+protected:
+    // Qt's open dialog enables Open only for a name that exists as typed; a name that exists only
+    // with the default suffix must be confirmable too. The name is checked when it is confirmed.
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        if (confirm_ != nullptr || fileDialogSpec(mode_).save) {
+            return;
+        }
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        name_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (buttons != nullptr && name_ != nullptr) {
+            confirm_ = buttons->button(QDialogButtonBox::Open);
+        }
+        if (confirm_ != nullptr) {
+            // Qt decides after every change of the name, and on its own signals besides.
+            confirm_->installEventFilter(this);
+            connect(name_, &QLineEdit::textChanged, this, [this] { keepConfirmable(); });
+            keepConfirmable();
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == confirm_ && event->type() == QEvent::EnabledChange) {
+            keepConfirmable();
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+public:
     void accept() override {
         const QStringList files = selectedFiles();
         if (files.isEmpty() || files.front().isEmpty()) {
             return;
         }
         typed_ = files.front();
-        // With a desktop dialog this widget is never on screen; the answer is checked outside.
-        checkedHere_ = !testAttribute(Qt::WA_DontShowOnScreen);
+        // A desktop dialog has closed by now: Qt made none of its own widgets and keeps this one
+        // off the screen. Its answer is checked outside, where the dialog can be shown again.
+        checkedHere_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) != nullptr &&
+                       !testAttribute(Qt::WA_DontShowOnScreen);
         if (!checkedHere_) {
             QDialog::accept();
             return;
@@ -77,7 +111,15 @@ public:
     }
 
 private:
+    void keepConfirmable() {
+        if (!confirm_->isEnabled() && !name_->text().isEmpty()) {
+            confirm_->setEnabled(true);
+        }
+    }
+
     FileDialogMode mode_;
+    QPushButton* confirm_ = nullptr;
+    QLineEdit* name_ = nullptr;
     QString typed_;
     QString chosen_;
     bool checkedHere_ = false;
@@ -158,36 +200,56 @@ CheckedName checkChosenName(FileDialogMode mode, const QString& typed) {
     return {CheckedName::Accept, path, QString()};
 }
 
-std::optional<QString> QtDialogs::chooseFile(QWidget* owner, FileDialogMode mode,
-                                             const QString& initialPath) {
+std::optional<QString> chooseChecked(
+    FileDialogMode mode, const QString& initialPath,
+    const std::function<std::optional<DialogAnswer>(const QString&)>& show,
+    const std::function<bool(const QString&, bool)>& say) {
     QString seed = initialPath;
     for (;;) {
-        FileDialog dialog(owner, mode, seed);
-        if (dialog.exec() != QDialog::Accepted) {
+        const std::optional<DialogAnswer> answer = show(seed);
+        if (!answer) {
             return std::nullopt;
         }
-        if (dialog.checkedHere()) {
-            return dialog.chosen();
+        if (answer->checked) {
+            return answer->checked;
         }
-        const CheckedName checked = checkChosenName(mode, dialog.typed());
+        const CheckedName checked = checkChosenName(mode, answer->typed);
         switch (checked.verdict) {
             case CheckedName::Accept:
                 return checked.path;
             case CheckedName::AskOverwrite:
-                if (askOrTell(owner, dialogTitle(mode), checked.message, true)) {
+                if (say(checked.message, true)) {
                     return checked.path;
                 }
-                seed = dialog.typed();
+                seed = answer->typed;
                 break;
             case CheckedName::Refuse:
-                askOrTell(owner, dialogTitle(mode), checked.message, false);
-                seed = dialog.typed();
+                say(checked.message, false);
+                seed = answer->typed;
                 break;
             case CheckedName::EnterFolder:
                 seed = checked.path;
                 break;
         }
     }
+}
+
+std::optional<QString> QtDialogs::chooseFile(QWidget* owner, FileDialogMode mode,
+                                             const QString& initialPath) {
+    const auto show = [owner, mode](const QString& seed) -> std::optional<DialogAnswer> {
+        FileDialog dialog(owner, mode, seed);
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        if (dialog.checkedHere()) {
+            return DialogAnswer{dialog.typed(), dialog.chosen()};
+        }
+        return DialogAnswer{dialog.typed(), std::nullopt};
+    };
+    const auto say = [owner, mode](const QString& text, bool ask) {
+        return askOrTell(owner, dialogTitle(mode), text, ask);
+    };
+    return chooseChecked(mode, initialPath, show, say);
 }
 
 void QtDialogs::showError(QWidget* owner, const QString& caption, const QString& text) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -43,6 +44,23 @@ struct CheckedName {
 };
 
 CheckedName checkChosenName(FileDialogMode mode, const QString& typed);
+
+// One answer of a file dialog: the name confirmed, and the path it came to when the dialog
+// checked it itself (Qt's own dialog, which stays open on a refusal). A desktop dialog has closed
+// when it answers.
+struct DialogAnswer {
+    QString typed;
+    std::optional<QString> checked;
+};
+
+// Shows a dialog through show (seeded with a path) until a name is confirmed that checkChosenName
+// accepts, or the dialog is cancelled. A name the dialog did not check is checked here: a refusal
+// or an overwrite question goes through say (its text, and whether it asks), and the dialog is
+// shown again where the user left it.
+std::optional<QString> chooseChecked(
+    FileDialogMode mode, const QString& initialPath,
+    const std::function<std::optional<DialogAnswer>(const QString&)>& show,
+    const std::function<bool(const QString&, bool)>& say);
 
 // The modal questions the window asks. The window is given one of these so that its tests can
 // answer them; the program uses QtDialogs.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -36,6 +37,10 @@ int main(int argc, char* argv[]) {
         std::fputs(vindle::noDisplayHint, stderr);
         return EXIT_FAILURE;
     }
+
+    // A file that outgrows the size limit (ulimit -f) fails its write like a full disk, so the
+    // writer removes what it began and says so, instead of the program being ended mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // The program reads no command line: a path given there is not opened, and Qt sees only the
     // program's name.

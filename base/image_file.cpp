@@ -135,7 +135,7 @@ Outcome<ImageBytes> readImageStream(std::istream& stream, std::uint64_t fileSize
     }
     ImageBytes bytes;
     try {
-        bytes.resize(static_cast<std::size_t>(fileSize));
+        bytes.resizeForOverwrite(static_cast<std::size_t>(fileSize));
     } catch (const std::bad_alloc&) {
         return allocationFailure();
     }

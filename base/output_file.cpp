@@ -145,6 +145,12 @@ std::optional<WriteFailure> writeFileParts(const std::string& path,
                                            std::span<const std::string_view> parts,
                                            std::string_view caption, WriteMode mode) {
     const bool keepExisting = mode == WriteMode::KeepExisting;
+    // A name for a device or a pipe (/dev/stdout, /proc/self/fd/N among them) is opened as it is:
+    // such links do not name a file in a folder.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+        return keepExisting ? openFailure(caption) : writeInPlace(path, parts, caption);
+    }
     const std::string target = resolveLinks(path);
     if (target.empty()) return openFailure(caption);
 

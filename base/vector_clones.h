@@ -8,7 +8,9 @@
 // Hot loops over an image's words are built once per instruction set: the same binary runs on any
 // x86-64 and takes the AVX2 build where the processor has it (chosen once, when the program
 // loads). Other compilers and processors get the one portable build.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+// Not under the thread sanitizer, whose runtime is not ready yet when the loader picks a clone.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && \
+    !defined(__SANITIZE_THREAD__)
 #if __has_attribute(target_clones)
 #define VINDLE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif

@@ -6,6 +6,7 @@
 //   sum with no carry to keep, in one or two registers of columns, the faster counts), over
 //   exactly those words: the whole of a 256 KB or 512 KB image,
 //   the upper half of the 1 MB one. Any check of the ROM checksum must at least do this.
+// - romChecksumAlone: the ROM checksum over the same words.
 // - analysis: analyseImageBytes on a Kickstart-like image whose modules cover its code.
 // - analysisOfSearchedCode: the same on an image whose code lies between the modules, so that the
 //   tag search runs over it (about one 0x4A byte in a hundred, as in ROM code).
@@ -39,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/rom_checksum.h"
 #include "base/vector_clones.h"
 #include "bench/bench_images.h"
 #include "sequence/analysis.h"
@@ -116,6 +118,18 @@ void floorSum(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(covered);
         std::uint32_t sum = sumWords<lanes>(covered, image.length / 4);
+        benchmark::DoNotOptimize(sum);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.length));
+}
+
+void romChecksumAlone(benchmark::State& state) {
+    const Prepared& image = prepared(static_cast<std::size_t>(state.range(0)), false);
+    const Bytes covered = Bytes(image.bytes).subspan(image.from, image.length);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(covered.data());
+        std::uint32_t sum = romChecksum(covered);
         benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
     }
@@ -227,6 +241,7 @@ void mapAndSum(benchmark::State& state) {
 #define VINDLE_SIZES ->Arg(0x40000)->Arg(0x80000)->Arg(0x100000)->Unit(benchmark::kMicrosecond)
 BENCHMARK_TEMPLATE(floorSum, 1) VINDLE_SIZES;
 BENCHMARK_TEMPLATE(floorSum, 2) VINDLE_SIZES;
+BENCHMARK(romChecksumAlone) VINDLE_SIZES;
 BENCHMARK(analysis) VINDLE_SIZES;
 BENCHMARK(analysisOfSearchedCode) VINDLE_SIZES;
 BENCHMARK(floorReadAndSum) VINDLE_SIZES;
@@ -306,6 +321,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     reporter.printRatios("analysis / best summing kernel over the covered words", "analysis", "",
                          1.5);
+    reporter.printRatios("ROM checksum alone / best summing kernel", "romChecksumAlone", "", 0.0);
     reporter.printRatios("analysis of searched code / best summing kernel",
                          "analysisOfSearchedCode", "", 1.5);
     reporter.printRatios("analysis of a file / read and sum", "analysisOfFile", "floorReadAndSum",

@@ -35,11 +35,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVINDLE_BUILD_BENCH=
 cmake --build "$build" -j "$(nproc)" --target vindle-check vindle_bench_folder >/dev/null
 check="$PWD/$build/cli/vindle-check"
 
-if [ ! -f "$folder/.complete" ]; then
+# The mark of a finished folder lies beside it, not in it, where -r would count it as a file.
+complete="$folder.complete"
+if [ -f "$folder/.complete" ]; then mv "$folder/.complete" "$complete"; fi
+if [ ! -f "$complete" ]; then
     echo "== Writing $count images to $folder" >&2
     rm -rf "$folder"
     "$build/bench/vindle_bench_folder" "$folder" "$count" >&2
-    touch "$folder/.complete"
+    touch "$complete"
 fi
 cd "$folder"
 files=(*.rom)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <condition_variable>
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -20,6 +22,11 @@ unsigned availableCores();
 // wait to be taken, so memory stays bounded however many files a run checks. With one thread the
 // work runs in the caller's thread, when its result is asked for. An exception thrown by the work
 // (running out of memory) is thrown again by next(), in the caller's thread.
+//
+// The results pass through a ring of slots. Result k goes into slot k % slots in round k / slots;
+// each slot says by one number whose turn it is (2 * round: free for that round's result;
+// 2 * round + 1: that result is ready), so a thread waits only for the one slot it needs and is
+// woken only by the thread that changed it.
 template <class Result>
 class OrderedPool {
 public:
@@ -29,8 +36,8 @@ public:
         : count_(count), work_(std::move(work)) {
         if (threads <= 1 || count <= 1) return;
         const std::size_t used = std::min<std::size_t>(threads, count);
-        window_ = used * resultsPerThread;
-        slots_.resize(window_);
+        slotCount_ = used * resultsPerThread;
+        slots_ = std::make_unique<Slot[]>(slotCount_);
         threads_.reserve(used);
         try {
             for (std::size_t t = 0; t < used; ++t)
@@ -47,82 +54,90 @@ public:
     OrderedPool(const OrderedPool&) = delete;
     OrderedPool& operator=(const OrderedPool&) = delete;
 
-    // Stops handing out work; the threads end after the file each is on.
+    // Stops handing out work; the threads end after the item each is on.
     ~OrderedPool() { stop(); }
 
     // The next result in index order, or nothing when all have been taken.
     std::optional<Result> next() {
         if (delivered_ >= count_) return std::nullopt;
         if (threads_.empty()) return work_(delivered_++);
-        std::unique_lock lock(mutex_);
-        Slot& slot = slots_[delivered_ % window_];
-        resultReady_.wait(lock, [&] { return slot.ready; });
+        Slot& slot = slots_[delivered_ % slotCount_];
+        const std::uint32_t round = roundOf(delivered_);
+        waitFor(slot, 2 * round + 1);
         std::optional<Result> result = std::move(slot.result);
-        const std::exception_ptr error = slot.error;
-        slot = Slot{};
+        const std::exception_ptr error = std::move(slot.error);
+        slot.result.reset();
+        slot.error = nullptr;
         ++delivered_;
-        lock.unlock();
-        workTaken_.notify_all();
+        slot.turn.store(2 * (round + 1));
+        slot.turn.notify_all();
         if (error) std::rethrow_exception(error);
         return result;
     }
 
 private:
     static constexpr std::size_t resultsPerThread = 4;
+    static constexpr std::uint32_t stopBit = 0x80000000u;
 
     void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
+        stopping_.store(true);
+        for (std::size_t k = 0; k < slotCount_; ++k) {
+            slots_[k].turn.fetch_or(stopBit);
+            slots_[k].turn.notify_all();
         }
-        workTaken_.notify_all();
         for (std::thread& thread : threads_)
             thread.join();
+        threads_.clear();
     }
 
     struct Slot {
+        std::atomic<std::uint32_t> turn{0};
         std::optional<Result> result;
         std::exception_ptr error;
-        bool ready = false;
     };
 
-    void runWorker() {
+    std::uint32_t roundOf(std::size_t index) const {
+        return static_cast<std::uint32_t>(index / slotCount_) & ~stopBit;
+    }
+
+    // False when the pool is stopping.
+    bool waitFor(Slot& slot, std::uint32_t turn) {
         for (;;) {
-            std::size_t index = 0;
-            {
-                std::unique_lock lock(mutex_);
-                workTaken_.wait(lock, [&] {
-                    return stopping_ || handedOut_ >= count_ || handedOut_ < delivered_ + window_;
-                });
-                if (stopping_ || handedOut_ >= count_) return;
-                index = handedOut_++;
-            }
-            Slot done;
+            const std::uint32_t now = slot.turn.load();
+            if ((now & stopBit) != 0) return false;
+            if (now == turn) return true;
+            slot.turn.wait(now);
+        }
+    }
+
+    void runWorker() {
+        while (!stopping_.load()) {
+            const std::size_t index = handedOut_.fetch_add(1);
+            if (index >= count_) return;
+            Slot& slot = slots_[index % slotCount_];
+            const std::uint32_t round = roundOf(index);
+            // Wait until the result of the round before has been taken from the slot.
+            if (!waitFor(slot, 2 * round)) return;
             try {
-                done.result.emplace(work_(index));
+                slot.result.emplace(work_(index));
             } catch (...) {
-                done.error = std::current_exception();
+                slot.error = std::current_exception();
             }
-            done.ready = true;
-            {
-                std::lock_guard lock(mutex_);
-                slots_[index % window_] = std::move(done);
-            }
-            resultReady_.notify_all();
+            // A stop that came meanwhile keeps its bit: nobody takes this result any more.
+            std::uint32_t expected = 2 * round;
+            slot.turn.compare_exchange_strong(expected, 2 * round + 1);
+            slot.turn.notify_all();
         }
     }
 
     const std::size_t count_;
     const Work work_;
-    std::size_t window_ = 0;
-    std::vector<Slot> slots_;
+    std::size_t slotCount_ = 0;
+    std::unique_ptr<Slot[]> slots_;
     std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable workTaken_;
-    std::condition_variable resultReady_;
-    std::size_t handedOut_ = 0;
-    std::size_t delivered_ = 0;
-    bool stopping_ = false;
+    std::atomic<std::size_t> handedOut_{0};
+    std::atomic<bool> stopping_{false};
+    std::size_t delivered_ = 0;  // the caller's thread only
 };
 
 }  // namespace vindle::cli

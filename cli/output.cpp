@@ -77,12 +77,18 @@ void Output::drawProgress() {
     lastDrawn_ = std::chrono::steady_clock::now();
 }
 
+Output::~Output() {
+    eraseProgress();
+}
+
 void Output::eraseProgress() {
     if (drawnLength_ == 0) return;
-    std::string blank(drawnLength_ + 2, ' ');
-    blank.front() = '\r';
-    blank.back() = '\r';
-    writeError(blank);
+    // Without allocating: this also runs while a run ends because memory has run out.
+    std::fputc('\r', stderr);
+    for (std::size_t k = 0; k < drawnLength_; ++k)
+        std::fputc(' ', stderr);
+    std::fputc('\r', stderr);
+    std::fflush(stderr);
     drawnLength_ = 0;
 }
 

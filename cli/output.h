@@ -14,6 +14,11 @@ class Output {
 public:
     // quiet: results are dropped (messages that end the run are still written).
     explicit Output(bool quiet);
+    // A progress line still on show is erased, so that a message after the run starts on a clean
+    // line.
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     // Writes one result and flushes it, so a failing output is noticed at once and a reader of a
     // pipe sees each file as soon as it is checked. False when it could not be written; errno

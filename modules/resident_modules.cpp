@@ -169,10 +169,6 @@ private:
     std::uint32_t half_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
 // The pair search compares whole blocks at a time, with no branch per byte: ROM code holds the
 // first byte of the match word (a TST opcode) in about one byte of a hundred, so stopping at each
 // of them costs more than the compares of a whole block.

@@ -522,5 +522,25 @@ TEST(HeaderChecksTest, ShortInputFailsWithoutReadingPastIt) {
     EXPECT_EQ(checkHeader({.image = Bytes{}, .romIndex = 4}, identification), wrongSignature);
 }
 
+// The entries the variants make are the ones the identification completes for images: each is
+// its row with the variant's cells, so a caller sizing its texts by them sees every summary.
+TEST(HeaderChecksTest, VariantEntriesAreTheRowsCompletedByEachCase) {
+    const std::vector<CatalogueEntry> entries = variantEntries();
+    const HeaderChecks ntsc({.size = size256K, .row = 2, .storedChecksum = 0x3A284FF8});
+    Identification identification;
+    ASSERT_EQ(checkHeader(ntsc.input(), identification), std::nullopt);
+    const auto same = [&](const CatalogueEntry& entry) {
+        return entry.versionLabel == identification.effectiveEntry.versionLabel &&
+               entry.model == identification.effectiveEntry.model &&
+               entry.year == identification.effectiveEntry.year &&
+               entry.annotation == identification.effectiveEntry.annotation;
+    };
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), same), 1);
+    for (const CatalogueEntry& entry : entries) {
+        EXPECT_FALSE(entry.versionLabel.empty());
+        EXPECT_FALSE(entry.model.empty()) << entry.versionLabel;
+    }
+}
+
 }  // namespace
 }  // namespace vindle

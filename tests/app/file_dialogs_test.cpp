@@ -52,6 +52,7 @@ private slots:
     void checkChosenName();
     void typedNamesInTheDialog_data();
     void typedNamesInTheDialog();
+    void aDesktopDialogIsShownAgainAfterARefusal();
     void showErrorIsACriticalBoxOwnedByTheWindow();
 };
 
@@ -219,7 +220,7 @@ void FileDialogsTest::typedNamesInTheDialog_data() {
     QTest::addColumn<QString>("chosen");
     const QString folder = qPath(testing::tempPath("typed in the dialog"));
     QDir().mkpath(folder);
-    for (const char* name : {"kick", "kick.rom", "report", "<h1>red"}) {
+    for (const char* name : {"kick", "kick.rom", "other.rom", "report", "<h1>red"}) {
         QFile file(folder + "/" + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -227,6 +228,8 @@ void FileDialogsTest::typedNamesInTheDialog_data() {
     const int report = int(FileDialogMode::SaveReport);
     QTest::newRow("an existing file opens as typed")
         << open << folder + "/kick" << QString() << false << folder + "/kick";
+    QTest::newRow("a name that exists with the suffix opens with it")
+        << open << folder + "/other" << QString() << false << folder + "/other.rom";
     QTest::newRow("a missing file is refused; the dialog stays")
         << open << folder + "/gone"
         << "gone\nFile not found." << false << QString();
@@ -259,7 +262,9 @@ void FileDialogsTest::typedNamesInTheDialog() {
     whenModalIsUp<QFileDialog>([&](QFileDialog* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name != nullptr);
+        name->setFocus();
         name->setText(typed);
+        QTest::qWait(20);
         if (!box.isEmpty()) {
             whenModalIsUp<QMessageBox>([&](QMessageBox* question) {
                 shown = question->text();
@@ -271,7 +276,14 @@ void FileDialogsTest::typedNamesInTheDialog() {
                 answer->click();
             });
         }
-        QMetaObject::invokeMethod(dialog, "accept");
+        // The user clicks Open or Save.
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons != nullptr);
+        QPushButton* confirm =
+            buttons->button(mode == int(FileDialogMode::OpenImage) ? QDialogButtonBox::Open
+                                                                   : QDialogButtonBox::Save);
+        QVERIFY(confirm != nullptr && confirm->isEnabled());
+        QTest::mouseClick(confirm, Qt::LeftButton);
         stayed = dialog->isVisible();
         if (stayed) {
             dialog->reject();
@@ -285,6 +297,50 @@ void FileDialogsTest::typedNamesInTheDialog() {
         QVERIFY2(shown.contains(box), qPrintable(shown));
         QCOMPARE(format, Qt::PlainText);
     }
+}
+
+void FileDialogsTest::aDesktopDialogIsShownAgainAfterARefusal() {
+    // A desktop dialog answers after it has closed: the window checks the name, says why it
+    // refuses it or asks before replacing, and shows the dialog again where the user left it.
+    const QString folder = qPath(testing::tempPath("desktop dialog"));
+    QDir().mkpath(folder);
+    QFile existing(folder + "/report.txt");
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    QStringList typed{folder + "/no folder/report", folder + "/report", folder + "/report",
+                      folder + "/new"};
+    QStringList seeds;
+    QStringList said;
+    QList<bool> answers{false, true};
+    const auto show = [&](const QString& seed) -> std::optional<DialogAnswer> {
+        seeds << seed;
+        if (typed.isEmpty()) {
+            return std::nullopt;
+        }
+        return DialogAnswer{typed.takeFirst(), std::nullopt};
+    };
+    const auto say = [&](const QString& text, bool ask) {
+        said << QStringLiteral("%1 %2").arg(ask ? "ask" : "tell", text.section('\n', 0, 1));
+        return ask && answers.takeFirst();
+    };
+    QCOMPARE(chooseChecked(FileDialogMode::SaveReport, folder + "/seed.rom", show, say),
+             std::optional<QString>(folder + "/report.txt"));
+    QCOMPARE(seeds,
+             (QStringList{folder + "/seed.rom", folder + "/no folder/report", folder + "/report"}));
+    QCOMPARE(said, (QStringList{"tell " + folder + "/no folder\nFolder not found.",
+                                "ask report.txt already exists.\nDo you want to replace it?",
+                                "ask report.txt already exists.\nDo you want to replace it?"}));
+    // Cancelled: nothing; a name Qt's own dialog has checked is taken as it came.
+    QCOMPARE(chooseChecked(
+                 FileDialogMode::SaveReport, QString(),
+                 [](const QString&) { return std::optional<DialogAnswer>(); }, say),
+             std::nullopt);
+    QCOMPARE(chooseChecked(
+                 FileDialogMode::OpenImage, QString(),
+                 [](const QString&) {
+                     return std::optional<DialogAnswer>(DialogAnswer{"kick", QString("/x/kick")});
+                 },
+                 say),
+             std::optional<QString>("/x/kick"));
 }
 
 void FileDialogsTest::showErrorIsACriticalBoxOwnedByTheWindow() {

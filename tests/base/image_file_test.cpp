@@ -2,7 +2,9 @@
 #include "base/image_file.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +85,23 @@ TEST(ImageFile, RefusesAPipeWithoutWaitingForAWriter) {
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     Outcome<ImageBytes> read = readImageFile(path);
+    ASSERT_FALSE(read.succeeded());
+    EXPECT_EQ(read.failureText(), wrongSize);
+}
+
+TEST(ImageFile, RefusesASocketAsAFileOfNoSize) {
+    const std::string path = tempPath("socket.rom");
+    std::filesystem::remove(path);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) GTEST_SKIP() << "temporary path too long";
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const Outcome<ImageBytes> read = readImageFile(path);
+    ::close(listener);
+    std::filesystem::remove(path);
     ASSERT_FALSE(read.succeeded());
     EXPECT_EQ(read.failureText(), wrongSize);
 }

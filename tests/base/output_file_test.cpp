@@ -302,6 +302,18 @@ TEST_F(OutputFile, DevicesAndPipesAreWrittenInPlace) {
     received.resize(static_cast<std::size_t>(length));
     EXPECT_EQ(received, whole_);
     EXPECT_TRUE(fs::is_fifo(pipe));
+
+    // A descriptor's name, as /dev/stdout is one: the bytes go into what it is open on.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_FALSE(write("/proc/self/fd/" + std::to_string(ends[1])).has_value());
+    ::close(ends[1]);
+    received.assign(100, '\0');
+    const ssize_t got = ::read(ends[0], received.data(), received.size());
+    ::close(ends[0]);
+    ASSERT_GE(got, 0);
+    received.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(received, whole_);
 }
 
 // Runs in a child: writes under a file size limit, as `ulimit -f` sets it, and exits 0 when the

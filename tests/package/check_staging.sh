@@ -26,7 +26,7 @@ need() {  # need FILE: FILE must be installed as a regular file
 }
 
 # Programs, each with its manual page; completions are optional for any but vindle-check.
-for program in vindle vindle-check; do
+for program in vindle vindle-check vindle-rom; do
     [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not installed as a program"
 done
 for binary in "$root"/usr/bin/*; do

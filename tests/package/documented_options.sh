@@ -4,7 +4,8 @@
 # by each of its shell completions, so an option added to the program cannot be left out of them,
 # and that the page describes no option the program does not have.
 # Usage: documented_options.sh PROGRAM MANPAGE [COMPLETION...]
-#   PROGRAM     the built program, run with --help
+#   PROGRAM     the built program, run with --help (and with SUBCOMMAND --help for each
+#               subcommand its help lists)
 #   MANPAGE     its roff source
 #   COMPLETION  bash, zsh or fish completion files (fish files end in .fish, zsh ones begin with _)
 set -euo pipefail
@@ -14,6 +15,12 @@ manpage=$2
 shift 2
 
 help=$("$program" --help)
+# A program with subcommands lists its options under each: their help pages count too.
+mapfile -t subcommands < <(printf '%s\n' "$help" |
+    sed -n '/^Subcommands:/,/^$/p' | sed -nE 's/^  ([[:alnum:]][-[:alnum:]]*) .*/\1/p')
+for subcommand in "${subcommands[@]}"; do
+    help+=$'\n'$("$program" "$subcommand" --help)
+done
 # Options are listed two blanks in, as "-s,--long ..." or "--long ...": the first field of each.
 mapfile -t options < <(printf '%s\n' "$help" |
     sed -nE 's/^  (-[-[:alnum:]]+(,-[-[:alnum:]]+)*).*/\1/p' | tr ',' '\n' | sort -u)
