@@ -325,6 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {x1m},
                   4 * m1},
         // The hi/lo pair of a 32-bit machine, and back.
+        RoundTrip{"Split256K",
+                  {{"a.rom", x256}},
+                  {"split", "a.rom", "-o", "kick"},
+                  {"kick_hi.bin", "kick_lo.bin"},
+                  Decode::Pair,
+                  {x256},
+                  0x20000},
         RoundTrip{"Split512K",
                   {{"a.rom", x512}},
                   {"split", "a.rom", "-o", "kick"},
