@@ -13,6 +13,7 @@
 
 #include "base/output_file.h"
 #include "cli/check_run.h"
+#include "cli/form_report.h"
 #include "cli/text_line.h"
 #include "forms/split.h"
 
@@ -40,17 +41,6 @@ std::string oneLine(std::string text) {
 
 std::string errnoText(int error) {
     return std::strerror(error);
-}
-
-std::string imageLabel(std::string_view label, const RecognisedForm& form, const PlainImage& image,
-                       std::size_t index) {
-    std::string text(label);
-    if (form.has(FormStep::Combined)) {
-        text += ", slot " + std::to_string(index + 1) + " at " + offsetText(image.offset);
-    } else {
-        text += ", plain image";
-    }
-    return text;
 }
 
 }  // namespace
@@ -108,15 +98,10 @@ std::string describeForm(const RecognisedForm& form) {
     return text;
 }
 
-std::vector<std::string> formLines(std::string_view label, const RecognisedForm& form) {
-    std::vector<std::string> lines;
-    if (form.status == FormStatus::NotRecognised) return lines;
-    lines.push_back(std::string(label) + ": " + describeForm(form));
-    for (std::size_t k = 0; k < form.images.size(); ++k) {
-        const PlainImage& image = form.images[k];
-        lines.push_back(cli::textLine(imageLabel(label, form, image, k), image.outcome));
-    }
-    return lines;
+std::string formAddition(std::string_view label, const RecognisedForm& form) {
+    cli::FormFinding finding;
+    finding.form = form;
+    return cli::formLineAddition(label, finding, {}, false);
 }
 
 Proof provePlain(std::string_view label, Bytes file, Bytes intended) {
@@ -134,8 +119,7 @@ Proof provePlain(std::string_view label, Bytes file, Bytes intended) {
     }
     const RecognisedForm form = recogniseForm(file, {});
     if (form.status != FormStatus::NotRecognised) {
-        const std::vector<std::string> lines = formLines(label, form);
-        proof.lines.insert(proof.lines.end(), lines.begin(), lines.end());
+        proof.lines.back() += formAddition(label, form);
         proof.why = std::string(label) + " would be taken for " + describeForm(form) +
                     ", not for a plain image";
         return proof;
@@ -156,8 +140,7 @@ Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
     const AnalysisOutcome asGiven = analyseImageBytes(ImageBytes(file.begin(), file.end()));
     proof.lines.push_back(cli::textLine(label, asGiven));
     const RecognisedForm form = recogniseForm(file, {});
-    const std::vector<std::string> lines = formLines(label, form);
-    proof.lines.insert(proof.lines.end(), lines.begin(), lines.end());
+    proof.lines.back() += formAddition(label, form);
     if (form.status != FormStatus::Recognised) {
         proof.why = std::string(label) + " would be read as " + describeForm(form);
         return proof;
@@ -200,8 +183,7 @@ Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, By
         proof.lines.push_back(cli::textLine(
             labels[k], analyseImageBytes(ImageBytes(halves[k].begin(), halves[k].end()))));
         const RecognisedForm form = recogniseForm(halves[k], {});
-        const std::vector<std::string> lines = formLines(labels[k], form);
-        proof.lines.insert(proof.lines.end(), lines.begin(), lines.end());
+        proof.lines.back() += formAddition(labels[k], form);
         const bool named = form.status == FormStatus::HalfOnly && form.half == which[k] &&
                            form.wholeSize == intended.size();
         if (!named && proof.why.empty()) {
