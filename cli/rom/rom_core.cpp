@@ -390,6 +390,12 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
             target.mode = info.st_mode & 07777;
         } else if (errno != ENOENT) {
             return fail(exitError, output.path + ": " + errnoText(errno));
+        } else {
+            const fs::path folder = fs::path(output.path).parent_path();
+            std::error_code error;
+            if (!folder.empty() && !fs::is_directory(folder, error)) {
+                return fail(exitError, output.path + ": there is no folder " + folder.string());
+            }
         }
         for (const Target& other : targets) {
             std::error_code error;

@@ -533,6 +533,11 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "vindle-rom: missing.rom: cannot be opened for reading (No such file or "
                 "directory)\n"},
+        Refusal{"NoSuchFolder",
+                {{"a.rom", x512}},
+                {"plain", "a.rom", "-o", "nowhere/out.rom"},
+                2,
+                "vindle-rom: nowhere/out.rom: there is no folder nowhere\n"},
         Refusal{"NoCommand", {}, {}, 2, "vindle-rom: A subcommand is required" + usageHint},
         Refusal{"NoOutput",
                 {{"a.rom", x512}},
