@@ -149,9 +149,13 @@ void moduleTable(std::string& out, const StructureRom& rom) {
                   (!m.initInside && m.initAddress != 0);
         const std::string_view typeName = nodeTypeName(m.type);
         const std::string flags = residentFlagNames(m.flags);
+        std::string type = std::to_string(m.type);
+        if (!typeName.empty()) {
+            type += ' ';
+            type += typeName;
+        }
         table.add({std::to_string(k + 1), hex6(m.offset), hex6(m.address),
-                   pointer(m.endSkip, m.endSkipInside), std::to_string(m.version),
-                   std::to_string(m.type) + (typeName.empty() ? "" : " " + std::string(typeName)),
+                   pointer(m.endSkip, m.endSkipInside), std::to_string(m.version), std::move(type),
                    std::to_string(m.priority), flags.empty() ? "-" : flags,
                    pointer(m.initAddress, m.initInside || m.initAddress == 0),
                    m.nameInside ? printable(m.name) : pointer(m.nameAddress, false),
