@@ -422,9 +422,14 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
         Target& target = targets[k];
         const fs::path where(target.path);
         for (unsigned attempt = 0; target.temporary.empty() && attempt < 100; ++attempt) {
-            const fs::path candidate =
-                where.parent_path() / ("." + where.filename().string() + ".vindle-rom-" +
-                                       std::to_string(::getpid()) + "-" + std::to_string(attempt));
+            // Appended piece by piece: GCC 12 misreads the concatenation in Release builds.
+            std::string name(".");
+            name += where.filename().string();
+            name += ".vindle-rom-";
+            name += std::to_string(::getpid());
+            name += '-';
+            name += std::to_string(attempt);
+            const fs::path candidate = where.parent_path() / name;
             struct stat info {};
             if (::lstat(candidate.c_str(), &info) == 0) continue;
             const std::string_view part(reinterpret_cast<const char*>(outputs[k].bytes.data()),
