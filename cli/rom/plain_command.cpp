@@ -38,6 +38,7 @@ std::optional<ImageBytes> readKey(const PlainOptions& options, Session& session,
 
 int runPlain(const PlainOptions& options, Session& session) {
     session.noteInput(options.input);
+    if (!options.romKey.empty()) session.noteInput(options.romKey);
     const std::optional<ImageBytes> file = session.readFile(options.input, maxFormFileSize);
     if (!file) return session.status();
 

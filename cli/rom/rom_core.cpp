@@ -13,6 +13,7 @@
 
 #include "base/output_file.h"
 #include "cli/check_run.h"
+#include "cli/form_report.h"
 #include "cli/text_line.h"
 #include "forms/split.h"
 
@@ -40,17 +41,6 @@ std::string oneLine(std::string text) {
 
 std::string errnoText(int error) {
     return std::strerror(error);
-}
-
-std::string imageLabel(std::string_view label, const RecognisedForm& form, const PlainImage& image,
-                       std::size_t index) {
-    std::string text(label);
-    if (form.has(FormStep::Combined)) {
-        text += ", slot " + std::to_string(index + 1) + " at " + offsetText(image.offset);
-    } else {
-        text += ", plain image";
-    }
-    return text;
 }
 
 }  // namespace
@@ -108,15 +98,10 @@ std::string describeForm(const RecognisedForm& form) {
     return text;
 }
 
-std::vector<std::string> formLines(std::string_view label, const RecognisedForm& form) {
-    std::vector<std::string> lines;
-    if (form.status == FormStatus::NotRecognised) return lines;
-    lines.push_back(std::string(label) + ": " + describeForm(form));
-    for (std::size_t k = 0; k < form.images.size(); ++k) {
-        const PlainImage& image = form.images[k];
-        lines.push_back(cli::textLine(imageLabel(label, form, image, k), image.outcome));
-    }
-    return lines;
+std::string formAddition(std::string_view label, const RecognisedForm& form) {
+    cli::FormFinding finding;
+    finding.form = form;
+    return cli::formLineAddition(label, finding, {}, false);
 }
 
 Proof provePlain(std::string_view label, Bytes file, Bytes intended) {
@@ -134,8 +119,7 @@ Proof provePlain(std::string_view label, Bytes file, Bytes intended) {
     }
     const RecognisedForm form = recogniseForm(file, {});
     if (form.status != FormStatus::NotRecognised) {
-        const std::vector<std::string> lines = formLines(label, form);
-        proof.lines.insert(proof.lines.end(), lines.begin(), lines.end());
+        proof.lines.back() += formAddition(label, form);
         proof.why = std::string(label) + " would be taken for " + describeForm(form) +
                     ", not for a plain image";
         return proof;
@@ -156,8 +140,7 @@ Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
     const AnalysisOutcome asGiven = analyseImageBytes(ImageBytes(file.begin(), file.end()));
     proof.lines.push_back(cli::textLine(label, asGiven));
     const RecognisedForm form = recogniseForm(file, {});
-    const std::vector<std::string> lines = formLines(label, form);
-    proof.lines.insert(proof.lines.end(), lines.begin(), lines.end());
+    proof.lines.back() += formAddition(label, form);
     if (form.status != FormStatus::Recognised) {
         proof.why = std::string(label) + " would be read as " + describeForm(form);
         return proof;
@@ -200,8 +183,7 @@ Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, By
         proof.lines.push_back(cli::textLine(
             labels[k], analyseImageBytes(ImageBytes(halves[k].begin(), halves[k].end()))));
         const RecognisedForm form = recogniseForm(halves[k], {});
-        const std::vector<std::string> lines = formLines(labels[k], form);
-        proof.lines.insert(proof.lines.end(), lines.begin(), lines.end());
+        proof.lines.back() += formAddition(labels[k], form);
         const bool named = form.status == FormStatus::HalfOnly && form.half == which[k] &&
                            form.wholeSize == intended.size();
         if (!named && proof.why.empty()) {
@@ -233,15 +215,37 @@ Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, By
     return proof;
 }
 
+namespace {
+
+// A file name with a line feed or an escape in it must neither split a line nor reach the
+// terminal raw: control bytes are shown as \xNN.
+std::string printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
 void Session::print(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    const std::string shown = printable(line) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
 int Session::fail(int status, std::string_view text) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(programName.size()), programName.data(),
-                 static_cast<int>(text.size()), text.data());
+    const std::string shown = std::string(programName) + ": " + printable(text) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
     status_ = std::max(status_, status);
     return status;
 }
@@ -386,6 +390,12 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
             target.mode = info.st_mode & 07777;
         } else if (errno != ENOENT) {
             return fail(exitError, output.path + ": " + errnoText(errno));
+        } else {
+            const fs::path folder = fs::path(output.path).parent_path();
+            std::error_code error;
+            if (!folder.empty() && !fs::is_directory(folder, error)) {
+                return fail(exitError, output.path + ": there is no folder " + folder.string());
+            }
         }
         for (const Target& other : targets) {
             std::error_code error;
@@ -403,7 +413,7 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
     if (!planned.proven) {
         const int status = fail(exitRefused, "nothing written: " + planned.why + ". Read as:");
         for (const std::string& line : planned.lines)
-            std::fprintf(stderr, "  %s\n", line.c_str());
+            std::fprintf(stderr, "  %s\n", printable(line).c_str());
         return status;
     }
 
@@ -412,9 +422,14 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
         Target& target = targets[k];
         const fs::path where(target.path);
         for (unsigned attempt = 0; target.temporary.empty() && attempt < 100; ++attempt) {
-            const fs::path candidate =
-                where.parent_path() / ("." + where.filename().string() + ".vindle-rom-" +
-                                       std::to_string(::getpid()) + "-" + std::to_string(attempt));
+            // Appended piece by piece: GCC 12 misreads the concatenation in Release builds.
+            std::string name(".");
+            name += where.filename().string();
+            name += ".vindle-rom-";
+            name += std::to_string(::getpid());
+            name += '-';
+            name += std::to_string(attempt);
+            const fs::path candidate = where.parent_path() / name;
             struct stat info {};
             if (::lstat(candidate.c_str(), &info) == 0) continue;
             const std::string_view part(reinterpret_cast<const char*>(outputs[k].bytes.data()),
@@ -479,6 +494,15 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
     // The temporaries of replaced targets now hold the old files.
     for (const Target& target : targets) {
         if (target.existed) ::unlink(target.temporary.c_str());
+    }
+    // Where they now lie, the files hold what was proved.
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const std::optional<ImageBytes> bytes = readFile(targets[k].path, maxFormFileSize);
+        if (!bytes || !sameBytes(*bytes, readBack[k])) {
+            return fail(exitError, targets[k].named +
+                                       " does not read back, where it now lies, as "
+                                       "it was written");
+        }
     }
 
     // What vindle-check says of each file where it now lies: the last reading, from the disk.

@@ -36,10 +36,11 @@ std::string sizeText(std::size_t size);
 // "0x080000".
 std::string offsetText(std::size_t offset);
 
-// What vindle-check says of a file, line by line: the analysis of the file as given, then, when a
-// form was recognised, what it is and a line for each plain image in it.
+// What a recognised form is, in a few words for the messages: "byte-swapped, one image written 2
+// times", "the hi half of a 512 KB image ...".
 std::string describeForm(const RecognisedForm& form);
-std::vector<std::string> formLines(std::string_view label, const RecognisedForm& form);
+// What vindle-check adds to a refused line for the form: "  =>  ..." (empty without a form).
+std::string formAddition(std::string_view label, const RecognisedForm& form);
 
 // An image as an input of a command: a plain Kickstart the analysis accepts, or one that shows the
 // header signature and a right ROM checksum (a patched image whose checksum was set again).

@@ -325,6 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {x1m},
                   4 * m1},
         // The hi/lo pair of a 32-bit machine, and back.
+        RoundTrip{"Split256K",
+                  {{"a.rom", x256}},
+                  {"split", "a.rom", "-o", "kick"},
+                  {"kick_hi.bin", "kick_lo.bin"},
+                  Decode::Pair,
+                  {x256},
+                  0x20000},
         RoundTrip{"Split512K",
                   {{"a.rom", x512}},
                   {"split", "a.rom", "-o", "kick"},
@@ -526,6 +533,11 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "vindle-rom: missing.rom: cannot be opened for reading (No such file or "
                 "directory)\n"},
+        Refusal{"NoSuchFolder",
+                {{"a.rom", x512}},
+                {"plain", "a.rom", "-o", "nowhere/out.rom"},
+                2,
+                "vindle-rom: nowhere/out.rom: there is no folder nowhere\n"},
         Refusal{"NoCommand", {}, {}, 2, "vindle-rom: A subcommand is required" + usageHint},
         Refusal{"NoOutput",
                 {{"a.rom", x512}},
@@ -582,6 +594,11 @@ TEST_F(VindleRomTest, TheInputIsNeverTheOutput) {
     put("rom.key", key);
     const RunResult result = run({"plain", "enc.rom", "-o", "rom.key", "--force"});
     EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(get("rom.key") == key);
+    // Also a key named for an image that needs none.
+    const RunResult named =
+        run({"plain", "a.rom", "--rom-key", "rom.key", "-o", "rom.key", "--force"});
+    EXPECT_EQ(named.status, 2);
     EXPECT_TRUE(get("rom.key") == key);
 }
 
@@ -678,6 +695,15 @@ TEST_F(VindleRomTest, HelpListsTheChipsWithTheirSizes) {
     for (const char* command : {"plain", "eprom", "split", "merge", "combine", "fix-checksum"})
         EXPECT_NE(top.out.find(command), std::string::npos) << command;
     EXPECT_EQ(run({"--version"}).out, "vindle-rom 1.11\n");
+}
+
+TEST_F(VindleRomTest, ANameWithALineFeedDoesNotSplitALine) {
+    put("a\nb.rom", x512);
+    const RunResult result = run({"fix-checksum", "a\nb.rom", "-o", "out\x1b.rom"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2) << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "an escape reached the terminal";
+    EXPECT_TRUE(get("out\x1b.rom") == x512);
 }
 
 TEST_F(VindleRomTest, TheManualPageDocumentsEveryOptionOfEveryCommand) {
