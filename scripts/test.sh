@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Builds Vindle with every test and runs them all, then builds the Debian package and checks what
 # it installs, then runs the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzz target for a bounded time. Any failure, package fault, sanitizer report or fuzz
+# then the pool of threads under ThreadSanitizer, then the fuzz target for a bounded time. Any failure, package fault, sanitizer report or fuzz
 # finding fails the script. Run from anywhere: scripts/test.sh
 # Environment: VINDLE_FUZZ_SECONDS sets how long the fuzzer runs (default 60; 0 builds it only).
 set -euo pipefail
@@ -56,6 +56,16 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+# vindle-check's pool of threads and a parallel run against a serial one, with every data race
+# reported and fatal.
+echo "== Build and test the pool of threads with ThreadSanitizer" >&2
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDLE_BUILD_APP=OFF \
+    -DVINDLE_HARDEN=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+    >/dev/null
+cmake --build build/tsan -j "$jobs" --target vindle_cli_tests vindle-check vindle_check_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
+    -R 'OrderedPool|Parallel'
 
 echo "== Build the fuzz target (clang-14, libFuzzer)" >&2
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
