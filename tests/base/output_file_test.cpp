@@ -24,6 +24,7 @@ namespace vindle {
 namespace {
 
 namespace fs = std::filesystem;
+using vindle::testing::namesIn;
 
 const std::string openText = "Can't open this file for write.\nMaybe its used by other program.";
 const std::string writeText = "Can't write data to this file.\nMaybe disk has read/write errors.";
@@ -36,14 +37,6 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 unsigned modeOf(const fs::path& path) {

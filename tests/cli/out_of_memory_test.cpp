@@ -60,6 +60,7 @@ namespace vindle {
 namespace {
 
 namespace fs = std::filesystem;
+using vindle::testing::namesIn;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -126,14 +127,6 @@ ChildRun runChild(const fs::path& folder, std::vector<std::string> arguments, lo
     fs::remove(folder / ".err");
     fs::remove(countPath);
     return run;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class OutOfMemory : public ::testing::Test {

@@ -17,6 +17,7 @@ namespace vindle::rom {
 namespace {
 
 namespace fs = std::filesystem;
+using vindle::testing::namesIn;
 
 ImageBytes readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -27,14 +28,6 @@ void writeBytes(const fs::path& path, const ImageBytes& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The shared writer's commit of its new file, failing from the call numbered failFrom (from 1).

@@ -106,4 +106,7 @@ std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed = 0);
 std::string writeTempFile(const std::string& name, Bytes bytes);
 std::string tempPath(const std::string& name);
 
+// The names of the entries of folder, sorted: what a write left behind beside its target.
+std::vector<std::string> namesIn(const std::string& folder);
+
 }  // namespace vindle::testing
