@@ -13,29 +13,37 @@ namespace {
 // A column's sum of high halves stays below 2^32 for this many words (0xFFFF * 0x10000).
 constexpr std::size_t wordsPerColumn = 0x10000;
 
-// The exact sum of the big-endian words, in 64 bits. The words are summed in eight columns; each
-// keeps its 32-bit sum modulo 2^32 and the exact sum of the words' high halves, and the low
-// halves' sum, below 2^32 for a block of at most 65,536 words per column, is then the difference.
-// Both are plain 32-bit additions, so the pass runs at the speed of loading the words.
+// The exact sum of the big-endian words, in 64 bits. The words are summed in columns, four
+// vectors of eight side by side (128 bytes a row, so that the loop's few instructions are
+// fetched once for many words); each column keeps its 32-bit sum modulo 2^32 and the exact sum of
+// the words' high halves, and the low halves' sum, below 2^32 for a block of at most 65,536 words
+// per column, is then the difference. Both are plain 32-bit additions, so the pass runs at the
+// speed of loading the words.
 VINDLE_VECTOR_CLONES std::uint64_t sumWords(const std::uint8_t* bytes, std::size_t words) {
     std::uint64_t total = 0;
     std::size_t word = 0;
 #if VINDLE_WORD_VECTORS
     constexpr std::size_t lanes = wordVectorLength;
-    while (words - word >= lanes) {
-        const std::size_t rows = std::min((words - word) / lanes, wordsPerColumn);
-        WordVector sums = {};
-        WordVector highs = {};
-        for (std::size_t row = 0; row < rows; ++row, word += lanes) {
-            WordVector values;
-            loadBigEndianWords(bytes + 4 * word, values);
-            sums += values;
-            highs += values >> 16;
+    constexpr std::size_t groups = 4;
+    constexpr std::size_t rowWords = groups * lanes;
+    while (words - word >= rowWords) {
+        const std::size_t rows = std::min((words - word) / rowWords, wordsPerColumn);
+        WordVector sums[groups] = {};
+        WordVector highs[groups] = {};
+        for (std::size_t row = 0; row < rows; ++row, word += rowWords) {
+            for (std::size_t group = 0; group < groups; ++group) {
+                WordVector values;
+                loadBigEndianWords(bytes + 4 * (word + group * lanes), values);
+                sums[group] += values;
+                highs[group] += values >> 16;
+            }
         }
-        for (std::size_t lane = 0; lane < lanes; ++lane) {
-            const std::uint64_t high = std::uint64_t{highs[lane]} << 16;
-            total +=
-                high + static_cast<std::uint32_t>(sums[lane] - static_cast<std::uint32_t>(high));
+        for (std::size_t group = 0; group < groups; ++group) {
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                const std::uint64_t high = std::uint64_t{highs[group][lane]} << 16;
+                total += high + static_cast<std::uint32_t>(sums[group][lane] -
+                                                           static_cast<std::uint32_t>(high));
+            }
         }
     }
 #endif
@@ -46,23 +54,57 @@ VINDLE_VECTOR_CLONES std::uint64_t sumWords(const std::uint8_t* bytes, std::size
 
 }  // namespace
 
-std::uint32_t romChecksum(Bytes window) {
+std::uint64_t exactWordSum(Bytes window) {
+    return sumWords(window.data(), window.size() / 4);
+}
+
+std::uint32_t romSumOf(std::uint64_t exactSum) {
     // The upper half of the exact sum counts the wrap-arounds of the 32-bit sum (below 2^18 for at
     // most 1 MB). Adding them once gives the same verdict as the end-around carry of the
     // ones'-complement sum the ROM was built with.
-    const std::uint64_t sum = sumWords(window.data(), window.size() / 4);
-    return static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(sum >> 32);
+    return static_cast<std::uint32_t>(exactSum) + static_cast<std::uint32_t>(exactSum >> 32);
+}
+
+std::uint32_t romChecksum(Bytes window) {
+    return romSumOf(exactWordSum(window));
+}
+
+RomSumWalk::RomSumWalk(Bytes image, std::size_t start)
+    : image_(image), start_(std::min(start, image.size())), done_(start_) {}
+
+void RomSumWalk::advance(std::size_t offset) {
+    const std::size_t size = image_.size();
+    const std::size_t to = std::min(size, (std::min(offset, size) / block + 1) * block);
+    sum_ += exactWordSum(image_.subspan(done_, to - done_));
+    done_ = to;
+}
+
+std::uint32_t RomSumWalk::romSum(std::size_t from, std::size_t length) {
+    const std::size_t size = image_.size();
+    if (from + length != size || (from != start_ && from != 0)) {
+        return romChecksum(image_.subspan(from, length));
+    }
+    reach(size);
+    std::uint64_t sum = sum_;
+    if (from < start_) sum += exactWordSum(image_.subspan(0, start_));
+    return romSumOf(sum);
 }
 
 ChecksumResult verifyRomChecksum(Bytes window, bool noChecksum, std::uint32_t storedChecksum) {
+    return judgeRomSum(romChecksum(window), noChecksum, storedChecksum);
+}
+
+ChecksumResult judgeRomSum(std::uint32_t romSum, bool noChecksum, std::uint32_t storedChecksum) {
     ChecksumVerdict verdict = ChecksumVerdict::Bad;
-    if (romChecksum(window) == 0xFFFFFFFFu) {
+    if (romSum == 0xFFFFFFFFu) {
         verdict = ChecksumVerdict::Ok;
     } else if (noChecksum) {
         verdict = ChecksumVerdict::None;
     }
-    const std::string word(verdictWord(verdict));
-    return {verdict, formatText("%s (%08X", word.c_str(), storedChecksum)};
+    std::string text(verdictWord(verdict));
+    text += " (";
+    appendHex(text, storedChecksum, 8);
+    return {verdict, std::move(text)};
 }
 
 std::string_view verdictWord(ChecksumVerdict verdict) {

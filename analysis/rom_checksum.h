@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,39 @@ enum class ChecksumVerdict { Ok, None, Bad };
 // added once at the end. A correct ROM sums to 0xFFFFFFFF. The window's length is a multiple of 4.
 std::uint32_t romChecksum(Bytes window);
 
+// The exact sum of a window's big-endian words, nothing wrapped (any length up to 4 GB; bytes
+// after the last whole word are left out), and the ROM sum made from it. Exact sums of the parts
+// of a window add up to the window's own.
+std::uint64_t exactWordSum(Bytes window);
+std::uint32_t romSumOf(std::uint64_t exactSum);
+
+// Sums an image's words from start to its end, one block at a time and only as far as a reader of
+// the image has asked, so that the reader finds the bytes it looks at in the fastest caches, just
+// summed, and those bytes come from memory once for both. start is a multiple of the block.
+class RomSumWalk {
+public:
+    static constexpr std::size_t block = 0x4000;
+
+    RomSumWalk(Bytes image, std::size_t start);
+
+    // Sums every block up to and including the one that holds offset (the image's end at most).
+    void reach(std::size_t offset) {
+        if (offset >= done_) advance(offset);
+    }
+    // The ROM sum of the window at from of length bytes. The walk's own part is finished and
+    // used; a window that holds it and starts at 0 adds the words before start; any other window
+    // is summed on its own.
+    std::uint32_t romSum(std::size_t from, std::size_t length);
+
+private:
+    void advance(std::size_t offset);
+
+    Bytes image_;
+    std::size_t start_;
+    std::size_t done_;
+    std::uint64_t sum_ = 0;
+};
+
 struct ChecksumResult {
     ChecksumVerdict verdict = ChecksumVerdict::Bad;
     // "OK (1234ABCD": the summary supplies the closing parenthesis.
@@ -23,6 +57,8 @@ struct ChecksumResult {
 };
 
 ChecksumResult verifyRomChecksum(Bytes window, bool noChecksum, std::uint32_t storedChecksum);
+// The same verdict from the window's ROM sum.
+ChecksumResult judgeRomSum(std::uint32_t romSum, bool noChecksum, std::uint32_t storedChecksum);
 
 std::string_view verdictWord(ChecksumVerdict verdict);
 

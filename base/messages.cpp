@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "base/messages.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -20,6 +21,21 @@ std::string formatText(const char* format, ...) {
     }
     va_end(again);
     return text;
+}
+
+void appendHex(std::string& text, std::uint32_t value, int digits) {
+    char buffer[8];
+    char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+    const auto length = static_cast<int>(end - buffer);
+    if (digits > length) text.append(static_cast<std::size_t>(digits - length), '0');
+    for (const char* at = buffer; at != end; ++at)
+        text += (*at >= 'a') ? static_cast<char>(*at - 'a' + 'A') : *at;
+}
+
+void appendDecimal(std::string& text, long long value) {
+    char buffer[24];
+    char* const end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    text.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 }  // namespace vindle

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,10 @@ inline constexpr std::string_view moduleErrorCaption = "Error saving resident mo
 
 // printf into a std::string; the texts of this program are short, but nothing is cut.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The pieces of the texts that every accepted image gets, appended without a format to parse:
+// value in upper-case hexadecimal, zero-padded to digits (as %0*X), and in decimal (as %lld).
+void appendHex(std::string& text, std::uint32_t value, int digits);
+void appendDecimal(std::string& text, long long value);
 
 }  // namespace vindle

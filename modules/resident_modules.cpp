@@ -214,6 +214,16 @@ const std::uint8_t* findPair(const std::uint8_t* at, const std::uint8_t* end, st
     return nullptr;
 }
 
+// The first match word at or after from. A module's continue scan address is most often the next
+// module's tag, so that place is looked at before any search.
+std::optional<std::size_t> nextMatchWord(Bytes image, std::size_t from) {
+    if (image.size() - from >= 2 && image[from] == matchWord[0] && image[from + 1] == matchWord[1])
+        return from;
+    const std::optional<std::size_t> found = findBytes(image.subspan(from), matchWord);
+    if (!found) return std::nullopt;
+    return from + *found;
+}
+
 }  // namespace
 
 std::optional<std::size_t> findBytes(Bytes window, Bytes pattern) {
@@ -253,6 +263,9 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
                                static_cast<unsigned>(*first + 2)));
     }
 
+    const auto sumAhead = [walk = input.sumWalk](std::size_t offset) {
+        if (walk != nullptr) walk->reach(offset);
+    };
     AddressMap map(std::uint32_t{*highWord} << 16, static_cast<std::uint32_t>(fileSize));
     ModuleTable modules;
     modules.reserve(input.isExtended ? maxModulesExtended : maxModules);
@@ -260,10 +273,12 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
     bool skipPending = false;
 
     for (;;) {
-        const std::optional<std::size_t> found = findBytes(image.subspan(searchStart), matchWord);
+        sumAhead(searchStart + residentTagSize - 1);
+        const std::optional<std::size_t> found = nextMatchWord(image, searchStart);
         if (!found) break;
-        const std::size_t o = searchStart + *found;
+        const std::size_t o = *found;
         if (fileSize - o < residentTagSize) return tooShort();
+        sumAhead(o + residentTagSize - 1);
 
         const std::size_t k = modules.size();
         if (!input.isExtended && k >= maxModules) {
@@ -303,6 +318,7 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
 
         const std::uint32_t name = be32(image, o + 14);
         if (map.inside(name)) {
+            sumAhead(map.offsetOf(name) + nameCapacity);
             if (!checkRomText(image, map.offsetOf(name), nameCapacity, input.isExtended,
                               module.name)) {
                 return fail(invalidModule("name string", map.offsetOf(name)));
@@ -315,6 +331,7 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
         const std::uint32_t version = be32(image, o + 18);
         if (!map.inside(version)) return fail(invalidModule("version address", o + 18));
         const std::size_t versionOffset = map.offsetOf(version);
+        sumAhead(versionOffset + idStringCapacity);
         if (!checkRomText(image, versionOffset, idStringCapacity, input.isExtended,
                           module.idString)) {
             const IdStringException* exception =
@@ -336,7 +353,7 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
             !((input.romIndex == 1 || input.romIndex == 2) && k == 20 && init == 0)) {
             return fail(invalidModule("init code address", o + 22));
         }
-        modules.push_back(std::move(module));
+        modules.push_back(module);
     }
 
     if (skipPending) {

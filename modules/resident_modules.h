@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "analysis/rom_checksum.h"
 #include "base/byte_order.h"
 #include "base/outcome.h"
+#include "modules/rom_text.h"
 
 namespace vindle {
 
 // One accepted resident module tag (RomTag) and the texts it points to. The texts are the image's
-// bytes as they stand (ISO-8859-1 on the Amiga); nothing is converted here.
+// bytes as they stand (ISO-8859-1 on the Amiga); nothing is converted here. A module holds no
+// pointer: a table of them is copied as plain bytes.
 struct ResidentModule {
     std::uint32_t startOffset =
         0;                        // image offset of the match word 0x4AFC; the module's first byte
@@ -21,8 +24,8 @@ struct ResidentModule {
     std::uint32_t address = 0;    // Amiga address of the tag
     std::uint8_t type = 0;
     std::int8_t priority = 0;
-    std::string name;      // at most 32 bytes
-    std::string idString;  // at most 69 bytes
+    RomText<32> name;
+    RomText<69> idString;
 
     friend bool operator==(const ResidentModule&, const ResidentModule&) = default;
 };
@@ -43,6 +46,9 @@ struct ScanInput {
     unsigned romIndex = 0;
     unsigned variantCode = 0;
     unsigned expectedModules = 0;
+    // When given, the scan has it sum each part of the image just before looking at it, so that
+    // the ROM checksum after the scan reads the image from memory no more.
+    RomSumWalk* sumWalk = nullptr;
 };
 
 struct ScanResult {

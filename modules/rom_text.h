@@ -1,18 +1,101 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "base/byte_order.h"
 
 namespace vindle {
 
-// Copies the NUL-terminated text at textOffset into field and says whether it looks like a genuine
-// module name or ID string: 5 to capacity bytes, only the allowed characters, cut at its first CR
-// or LF and still 5 long after that. The text is never read past the end of the image; one that
-// has no NUL before the end is refused. On a length refusal the field keeps what it held.
+// A text of at most Capacity bytes held in place, as a module's name and ID string are: copying
+// or keeping one never allocates. Reads as a std::string_view; the bytes are the image's own
+// (ISO-8859-1 on the Amiga), nothing is converted.
+template <std::size_t Capacity>
+class RomText {
+    static_assert(Capacity <= 255, "the length is kept in one byte");
+
+public:
+    static constexpr std::size_t capacity = Capacity;
+
+    // The bytes past the length are never read, so a new text leaves them as they are.
+    RomText() = default;
+    // A longer text is cut at the capacity.
+    RomText(std::string_view text) { assign(text.data(), text.size()); }  // NOLINT: a text
+    RomText(const char* text) : RomText(std::string_view(text)) {}        // NOLINT: a text
+    RomText(const std::string& text) : RomText(std::string_view(text)) {} // NOLINT: a text
+
+    void assign(const char* text, std::size_t length) {
+        length_ = static_cast<std::uint8_t>(std::min(length, Capacity));
+        std::memcpy(bytes_, text, length_);
+    }
+    // The first length bytes of source (at most the capacity). Where source holds enough bytes,
+    // a fixed number are copied, more than length, in moves of a size known here.
+    void assign(Bytes source, std::size_t length) {
+        length_ = static_cast<std::uint8_t>(std::min({length, Capacity, source.size()}));
+        if (source.size() >= stored) {
+            // Whole 16-byte pieces, which every compiler turns into plain vector moves.
+            for (std::size_t at = 0; at < stored; at += 16)
+                std::memcpy(bytes_ + at, source.data() + at, 16);
+        } else {
+            std::memcpy(bytes_, source.data(), length_);
+        }
+    }
+
+    const char* data() const { return bytes_; }
+    std::size_t size() const { return length_; }
+    bool empty() const { return length_ == 0; }
+    const char* begin() const { return bytes_; }
+    const char* end() const { return bytes_ + length_; }
+    char operator[](std::size_t i) const { return bytes_[i]; }
+
+    std::string_view view() const { return {bytes_, length_}; }
+    operator std::string_view() const { return view(); }  // NOLINT: reads as a text
+    std::string str() const { return std::string(view()); }
+
+    friend bool operator==(const RomText& a, const RomText& b) { return a.view() == b.view(); }
+    friend bool operator==(const RomText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const RomText& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const RomText& a, const char* b) { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const RomText& text) {
+        return out << text.view();
+    }
+
+private:
+    // Room for the capacity rounded up to 16 bytes.
+    static constexpr std::size_t stored = (Capacity + 15) / 16 * 16;
+    std::uint8_t length_ = 0;
+    char bytes_[stored];
+};
+
+// The length of the NUL-terminated text at textOffset if it looks like a genuine module name or ID
+// string: 5 to capacity bytes, only the allowed characters, cut at its first CR or LF and still 5
+// long after that; 0 if it does not. The text is never read past the end of the image; one that
+// has no NUL before the end is refused.
+std::size_t acceptedRomTextLength(Bytes image, std::size_t textOffset, std::size_t capacity,
+                                  bool isExtended);
+
+// Copies an accepted text (see acceptedRomTextLength) into field and says whether it was
+// accepted. On a refusal the field keeps what it held.
+template <std::size_t Capacity>
 bool checkRomText(Bytes image, std::size_t textOffset, std::size_t capacity, bool isExtended,
-                  std::string& field);
+                  RomText<Capacity>& field) {
+    const std::size_t length = acceptedRomTextLength(image, textOffset, capacity, isExtended);
+    if (length == 0) return false;
+    field.assign(image.subspan(textOffset), length);
+    return true;
+}
+inline bool checkRomText(Bytes image, std::size_t textOffset, std::size_t capacity,
+                         bool isExtended, std::string& field) {
+    const std::size_t length = acceptedRomTextLength(image, textOffset, capacity, isExtended);
+    if (length == 0) return false;
+    field.assign(reinterpret_cast<const char*>(image.data() + textOffset), length);
+    return true;
+}
 
 }  // namespace vindle

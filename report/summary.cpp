@@ -8,6 +8,7 @@ namespace vindle {
 Summary composeSummary(bool isExtended, std::uint32_t imageSize, const CatalogueEntry& entry,
                        std::string_view verdictText, std::size_t moduleCount) {
     std::string text;
+    text.reserve(192);
     if (isExtended) {
         // Custom Kickstarts: the catalogue's model and year say nothing about a 1 MB image.
         text += "Custom Kickstart ";
@@ -18,8 +19,11 @@ Summary composeSummary(bool isExtended, std::uint32_t imageSize, const Catalogue
         text += entry.versionLabel;
         text += " for Amiga ";
         text += entry.model;
-        text += formatText("\r\nSize: %u kB\r\nYear: %d ", static_cast<unsigned>(imageSize / 1024),
-                           static_cast<int>(entry.year));
+        text += "\r\nSize: ";
+        appendDecimal(text, imageSize / 1024);
+        text += " kB\r\nYear: ";
+        appendDecimal(text, entry.year);
+        text += ' ';
         text += entry.annotation;
         text += "\r\n";
     }
@@ -29,13 +33,17 @@ Summary composeSummary(bool isExtended, std::uint32_t imageSize, const Catalogue
 
     Summary summary;
     summary.modulesLine = composeModulesLine(moduleCount);
-    summary.summaryText = std::move(text) + summary.modulesLine;
+    text += summary.modulesLine;
+    summary.summaryText = std::move(text);
     return summary;
 }
 
 std::string composeModulesLine(std::size_t moduleCount) {
-    const std::string label(modulesLabelText);
-    return formatText("%s %zu\r\n\r\n", label.c_str(), moduleCount);
+    std::string line(modulesLabelText);
+    line += ' ';
+    appendDecimal(line, static_cast<long long>(moduleCount));
+    line += "\r\n\r\n";
+    return line;
 }
 
 }  // namespace vindle

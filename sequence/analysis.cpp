@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t keyOffset = 12;
 constexpr std::size_t extendedKeyOffset = 0x8000C;
 constexpr std::size_t storedChecksumFromEnd = 24;
+constexpr std::size_t upperHalfOffset = 0x80000;
 
 }  // namespace
 
@@ -49,9 +50,12 @@ AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
     result.effectiveEntry = identification.effectiveEntry;
     result.variantCode = identification.variantCode;
 
+    // The checksum covers the whole image, or the upper half of a 1 MB one whose tags go on there
+    // (as they do in most): the words from there on are summed as the scan reads them.
+    RomSumWalk sumWalk(image, loaded.isExtended ? upperHalfOffset : 0);
     ScanOutcome scan =
         scanResidentModules({image, loaded.isExtended, result.romIndex, result.variantCode,
-                             result.effectiveEntry.expectedModules});
+                             result.effectiveEntry.expectedModules, &sumWalk});
     if (!scan.succeeded()) return AnalysisOutcome::failure(scan.failureText());
     ScanResult& found = scan.value();
     result.modules = std::move(found.modules);
@@ -59,9 +63,8 @@ AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
     loaded.size = found.size;
 
     // Nothing fails from here on: the image is accepted and only described.
-    ChecksumResult checksum =
-        verifyRomChecksum(image.subspan(result.halfOffset, loaded.size),
-                          result.effectiveEntry.noChecksum, result.storedChecksum);
+    ChecksumResult checksum = judgeRomSum(sumWalk.romSum(result.halfOffset, loaded.size),
+                                          result.effectiveEntry.noChecksum, result.storedChecksum);
     result.verdict = checksum.verdict;
     result.verdictText = std::move(checksum.verdictText);
 

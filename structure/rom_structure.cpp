@@ -219,8 +219,12 @@ public:
         std::string footer;
         std::string expectedFooter;
         for (std::size_t i = 0; i < h.footer.size(); ++i) {
-            footer += (i == 0 ? "" : " ") + hex(h.footer[i], 4);
-            expectedFooter += (i == 0 ? "" : " ") + hex(static_cast<std::uint32_t>(0x18 + i), 4);
+            if (i != 0) {
+                footer += ' ';
+                expectedFooter += ' ';
+            }
+            footer += hex(h.footer[i], 4);
+            expectedFooter += hex(static_cast<std::uint32_t>(0x18 + i), 4);
         }
         check(rom, "autovectors", footerAt + 8, footer, expectedFooter, h.footerStandard,
               FindingKind::Footer);

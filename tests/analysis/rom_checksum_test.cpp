@@ -80,6 +80,46 @@ TEST(RomChecksum, EqualsTheWordByWordSumForEveryLengthAndAlignment) {
     EXPECT_EQ(romChecksum(allOnes), referenceChecksum(allOnes));
 }
 
+// The walk's sum must not depend on how far and in which order a reader asked for the image:
+// every pattern of requests gives the sum of the window summed at once.
+TEST(RomSumWalk, GivesTheWindowsSumWhateverTheReaderAskedFor) {
+    std::mt19937 random(7);
+    struct Window {
+        std::size_t from;
+        std::size_t length;
+    };
+    for (const std::size_t size : {std::size_t{0x40000}, std::size_t{0x80000}, std::size_t{0x100000}}) {
+        std::vector<std::uint8_t> image(size);
+        for (std::uint8_t& byte : image)
+            byte = static_cast<std::uint8_t>(random() | (random() & 1 ? 0xF0 : 0));
+        const std::vector<std::vector<std::size_t>> patterns = {
+            {},
+            {0},
+            {25, 0x3FFF, 0x4000, 0x4001, 0x9000, 0x1234, size - 1},
+            {size / 2 + 3, 17, size + 100},
+            {size},
+        };
+        std::vector<std::size_t> starts = {0};
+        if (size == 0x100000) starts.push_back(0x80000);
+        for (const std::size_t start : starts) {
+            const Window windows[] = {{0, size}, {start, size - start}, {0x100, size - 0x200}};
+            for (const std::vector<std::size_t>& pattern : patterns) {
+                for (const Window& window : windows) {
+                    SCOPED_TRACE(::testing::Message() << "size " << size << " start " << start
+                                                      << " window " << window.from << "+"
+                                                      << window.length << " after "
+                                                      << pattern.size() << " requests");
+                    RomSumWalk walk(image, start);
+                    for (const std::size_t offset : pattern)
+                        walk.reach(offset);
+                    EXPECT_EQ(walk.romSum(window.from, window.length),
+                              romChecksum(Bytes(image).subspan(window.from, window.length)));
+                }
+            }
+        }
+    }
+}
+
 TEST(RomChecksum, VerdictTakesOkBeforeNoneAndShowsTheStoredValue) {
     struct Case {
         std::vector<std::uint8_t> bytes;
@@ -97,6 +137,9 @@ TEST(RomChecksum, VerdictTakesOkBeforeNoneAndShowsTheStoredValue) {
         const ChecksumResult result = verifyRomChecksum(c.bytes, c.noChecksum, 0xABCD);
         EXPECT_EQ(result.verdict, c.verdict);
         EXPECT_EQ(result.verdictText, c.text);
+        const ChecksumResult judged = judgeRomSum(romChecksum(c.bytes), c.noChecksum, 0xABCD);
+        EXPECT_EQ(judged.verdict, c.verdict);
+        EXPECT_EQ(judged.verdictText, c.text);
     }
 }
 

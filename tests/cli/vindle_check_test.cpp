@@ -303,14 +303,14 @@ TEST_F(VindleCheckTest, ParallelRunsPrintTheSerialRunsBytes) {
         image.modules(k % 3 == 0 ? 1 + k % 5 : 43);
         if (k % 4 == 1) image.checksum(ChecksumFix::Wrong);
         if (k % 5 == 2) image.key({1, 2, 3, 4, 5, 6, 7, 8});
-        writeFile(roms / ("k" + std::to_string(k) + ".rom"), image.build());
+        writeFile(roms / (std::string("k").append(std::to_string(k)).append(".rom")), image.build());
     }
     for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
              {}, {"--json"}, {"--report"}, {"-q"}, {"--structure"}, {"--structure", "--json"}}) {
         std::vector<std::string> serial{"-r", "-j", "1", "many", "ok.rom", "short.rom"};
         serial.insert(serial.end(), mode.begin(), mode.end());
         std::vector<std::string> parallel = serial;
-        parallel[2] = "8";
+        parallel[2].assign(1, '8');
         const RunResult one = run(serial);
         const RunResult eight = run(parallel);
         EXPECT_EQ(eight.out, one.out);
@@ -987,8 +987,8 @@ TEST_F(VindleCheckTest, StructureJsonInEveryLine) {
         EXPECT_EQ(m["offset"], module.startOffset);
         EXPECT_EQ(m["address"], module.address);
         EXPECT_EQ(m["endSkip"], module.address + 0x100);
-        EXPECT_EQ(m["name"], module.name);
-        EXPECT_EQ(m["idString"], module.idString);
+        EXPECT_EQ(m["name"], module.name.str());
+        EXPECT_EQ(m["idString"], module.idString.str());
         EXPECT_EQ(m["typeName"], "Library");
         EXPECT_EQ(m["nameInside"], true);
     }
@@ -1142,7 +1142,7 @@ TEST_F(VindleCheckTest, AReaderThatGoesAwayEndsTheRunSilentlyWithStatus2) {
     const fs::path roms = folder_ / "many";
     fs::create_directories(roms);
     for (int k = 0; k < 40; ++k)
-        fs::copy_file(folder_ / "ok.rom", roms / ("k" + std::to_string(k) + ".rom"));
+        fs::copy_file(folder_ / "ok.rom", roms / (std::string("k").append(std::to_string(k)).append(".rom")));
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"-r", "many"},
                                                {"-r", "--json", "many"},

@@ -134,6 +134,64 @@ TEST(RomTextBytes, EveryByteValueAfterFiveLetters) {
     }
 }
 
+// Every byte value at every place of a text as long as an ID string can be: the bytes are looked at
+// in pieces, and a byte that decides must count wherever it falls in a piece.
+TEST(RomTextBytes, EveryPlaceOfALongText) {
+    const std::string letters =
+        "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ.-,:/ (";
+    ASSERT_EQ(letters.size(), idCapacity);
+    for (std::size_t place = 0; place < idCapacity; ++place) {
+        for (unsigned b = 0x01; b <= 0xFF; ++b) {
+            std::string text = letters;
+            text[place] = static_cast<char>(b);
+            const std::vector<std::uint8_t> image = imageWithText(text);
+            std::string field;
+            const bool accepted = checkRomText(image, textAt, idCapacity, false, field);
+            if (b == 0x0A || b == 0x0D) {
+                ASSERT_EQ(accepted, place >= 5) << "line break at " << place;
+                if (accepted) {
+                    ASSERT_EQ(field, letters.substr(0, place));
+                }
+            } else if (allowedByte(b, false)) {
+                ASSERT_TRUE(accepted) << "byte 0x" << std::hex << b << " at " << std::dec << place;
+                ASSERT_EQ(field, text);
+            } else {
+                ASSERT_FALSE(accepted) << "byte 0x" << std::hex << b << " at " << std::dec << place;
+            }
+        }
+        // The terminator itself at each place: the text is what comes before it.
+        std::string cut = letters.substr(0, place);
+        std::string field;
+        EXPECT_EQ(checkRomText(imageWithText(cut), textAt, idCapacity, false, field), place >= 5);
+    }
+}
+
+// A module's texts are kept in place, cut at their capacity, and copied from the image without
+// reading past its end.
+TEST(RomTextField, HoldsTheTextInPlaceAndReadsNoFurtherThanTheImage) {
+    RomText<32> name("exec.library");
+    EXPECT_EQ(name, "exec.library");
+    EXPECT_EQ(name.size(), 12u);
+    name = std::string(40, 'x');
+    EXPECT_EQ(name.view(), std::string(32, 'x'));
+
+    for (const std::size_t length : {5u, 15u, 16u, 17u, 31u, 32u}) {
+        // The text and its NUL end the image exactly; the image is a block of its own size.
+        const std::string text(length, 'n');
+        std::vector<std::uint8_t> image(text.begin(), text.end());
+        image.push_back(0);
+        RomText<32> field = "earlier";
+        EXPECT_TRUE(checkRomText(image, 0, 32, false, field)) << length;
+        EXPECT_EQ(field, text);
+        const RomText<32> copy = field;
+        EXPECT_EQ(copy, field);
+    }
+    const std::vector<std::uint8_t> refused = {'a', 'b', 'c', ';', 'e', 'f', 0};
+    RomText<69> field = "earlier";
+    EXPECT_FALSE(checkRomText(refused, 0, 69, false, field));
+    EXPECT_EQ(field, "earlier");
+}
+
 // A text that runs into the end of the image has no terminator and is refused. The byte after the
 // image's end is a NUL, so a check that read past the end would accept the text.
 TEST(RomTextImageEnd, TextWithoutNulBeforeImageEndIsRefused) {
@@ -144,6 +202,7 @@ TEST(RomTextImageEnd, TextWithoutNulBeforeImageEndIsRefused) {
     };
     const EndCase cases[] = {
         {"short name", 8, nameCapacity},    {"name of capacity", 32, nameCapacity},
+        {"one piece", 16, idCapacity},      {"a piece and a byte", 17, idCapacity},
         {"id of capacity", 69, idCapacity}, {"longer than capacity", 100, nameCapacity},
         {"one byte", 1, nameCapacity},
     };
