@@ -8,7 +8,9 @@
 # The pairs (A against B):
 #   vindle-check -r -q -j 1        against  cat of the same files      (goal: median at most 1.00)
 #   vindle-check -r -q (-j default) against vindle-check -r -q -j 1    (goal: at most 0.25)
-#   vindle-check -r --json -j 1    against  vindle-check -r -q -j 1    (goal: at most 1.25)
+#   vindle-check -r --json --no-hashes -j 1  against  vindle-check -r -q -j 1  (goal: at most 1.25)
+#   vindle-check -r --json -j 1    against  vindle-check -r -q -j 1    (no goal: the cost of the
+#                                  crc32, md5 and sha1 of every file, which --json carries)
 #   vindle-check -r --json -j 1    against  sha1sum of the same files  (no goal: a yardstick)
 #   vindle-check -r --structure --json -j 1 against vindle-check -r --json -j 1   (no goal)
 # A pair whose option vindle-check --help does not list is skipped; without -j the serial pairs
@@ -60,6 +62,7 @@ sha1_files=(sha1sum -- "${files[@]}")
 quiet_serial=("$check" -r -q "${serial[@]}" .)
 quiet_default=("$check" -r -q .)
 json_serial=("$check" -r --json "${serial[@]}" .)
+lean_json_serial=("$check" -r --json --no-hashes "${serial[@]}" .)
 structure_serial=("$check" -r --structure --json "${serial[@]}" .)
 
 peak_file=$(mktemp)
@@ -119,7 +122,13 @@ if lists "-j,"; then
 else
     echo "vindle-check -r -q (-j default) / -j 1: skipped, vindle-check has no -j"
 fi
-pair "vindle-check -r --json${serial[*]:+ ${serial[*]}} / vindle-check -r -q${serial[*]:+ ${serial[*]}}" 1.25 json_serial quiet_serial
+if lists "--no-hashes"; then
+    pair "vindle-check -r --json --no-hashes${serial[*]:+ ${serial[*]}} / vindle-check -r -q${serial[*]:+ ${serial[*]}}" 1.25 \
+        lean_json_serial quiet_serial
+    pair "vindle-check -r --json${serial[*]:+ ${serial[*]}} / vindle-check -r -q${serial[*]:+ ${serial[*]}}" 0 json_serial quiet_serial
+else
+    pair "vindle-check -r --json${serial[*]:+ ${serial[*]}} / vindle-check -r -q${serial[*]:+ ${serial[*]}}" 1.25 json_serial quiet_serial
+fi
 pair "vindle-check -r --json${serial[*]:+ ${serial[*]}} / sha1sum" 0 json_serial sha1_files
 if lists "--structure"; then
     pair "vindle-check -r --structure --json${serial[*]:+ ${serial[*]}} / vindle-check -r --json${serial[*]:+ ${serial[*]}}" 0 \

@@ -124,8 +124,8 @@ FileReport checkFile(const std::string& path, const Options& options) {
     // files cost what the analysis costs.
     const bool showsLine = !options.quiet && options.mode != OutputMode::Json;
     const bool showsJson = !options.quiet && options.mode == OutputMode::Json;
-    const bool wantsHashes =
-        showsJson || (showsLine && options.mode == OutputMode::Lines && options.hashes);
+    const bool wantsHashes = (showsJson && !options.noHashes) ||
+                             (showsLine && options.mode == OutputMode::Lines && options.hashes);
     const bool wantsForm = !outcome.succeeded() && (showsLine || showsJson || options.acceptForms);
     std::optional<ImageBytes> read;
     Bytes bytes;
@@ -167,7 +167,7 @@ FileReport checkFile(const std::string& path, const Options& options) {
             json.beginObject();
             writeOutcomeMembers(json, path, outcome);
             if (hashes) writeHashMembers(json, *hashes);
-            writeFormMember(json, path, finding);
+            writeFormMember(json, path, finding, !options.noHashes);
             if (options.structure) {
                 // null when the file could not be read as an image (it did not open, or has
                 // none of the three sizes).

@@ -58,12 +58,13 @@ std::string normaliseCommand(std::string_view path, std::string_view romKeyOptio
     return command;
 }
 
-void writeImageObject(JsonWriter& json, std::string_view path, const PlainImage& image) {
+void writeImageObject(JsonWriter& json, std::string_view path, const PlainImage& image,
+                      bool withHashes) {
     json.beginObject();
     writeOutcomeMembers(json, path, image.outcome);
     json.member("offset", static_cast<std::uint64_t>(image.offset));
     json.member("repeatCount", static_cast<std::uint64_t>(image.repeatCount));
-    writeHashMembers(json, hashesOf(image.bytes));
+    if (withHashes) writeHashMembers(json, hashesOf(image.bytes));
     json.endObject();
 }
 
@@ -188,7 +189,8 @@ void writeHashMembers(JsonWriter& json, const FileHashes& hashes) {
     json.member("sha1", hashes.sha1);
 }
 
-void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding& finding) {
+void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding& finding,
+                     bool withHashes) {
     const RecognisedForm& form = finding.form;
     if (form.status == FormStatus::NotRecognised) return;
     json.key("form");
@@ -218,7 +220,7 @@ void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding&
     json.key("images");
     json.beginArray();
     for (const PlainImage& image : form.images)
-        writeImageObject(json, path, image);
+        writeImageObject(json, path, image, withHashes);
     json.endArray();
     json.endObject();
 }

@@ -48,7 +48,8 @@ std::string formLineAddition(std::string_view path, const FormFinding& finding,
                              std::string_view romKeyOption, bool withHashes);
 
 // The "form" member of a file's JSON object (nothing when no form was recognised).
-void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding& finding);
+void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding& finding,
+                     bool withHashes);
 
 // The "crc32", "md5" and "sha1" members.
 void writeHashMembers(JsonWriter& json, const FileHashes& hashes);

@@ -66,9 +66,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::Option* force =
         app.add_flag("--force", options.force, "Let -o replace a file that exists");
     app.add_flag("-q,--quiet", options.quiet, "Print no results, only set the exit status");
-    app.add_flag("--hashes", options.hashes,
-                 "Add the CRC32 and SHA-1 of each file (and of the plain images of a form) to "
-                 "its line");
+    CLI::Option* hashes =
+        app.add_flag("--hashes", options.hashes,
+                     "Add the CRC32 and SHA-1 of each file (and of the plain images of a form) to "
+                     "its line");
+    app.add_flag("--no-hashes", options.noHashes,
+                 "With --json: leave out crc32, md5 and sha1 (of the file and of the plain images "
+                 "of a form), which take most of the time of a JSON line")
+        ->excludes(hashes)
+        ->needs(json);
     app.add_flag("--accept-forms", options.acceptForms,
                  "Count a file whose form was recognised and whose plain images were all accepted "
                  "with OK or NONE as accepted in the exit status (for EPROM files)");

@@ -25,6 +25,7 @@ struct Options {
     bool quiet = false;
     unsigned jobs = 1;         // files checked at a time
     bool hashes = false;       // --hashes: CRC32 and SHA-1 on the default line
+    bool noHashes = false;     // --no-hashes: JSON lines without crc32, md5 and sha1
     bool acceptForms = false;  // --accept-forms: a form whose images are all good counts as good
     std::string romKey;        // --rom-key: the key file of encrypted images
     std::vector<std::string> merge;   // --merge HI LO

@@ -16,6 +16,7 @@ complete -c vindle-check -s o -l output -r -F \
 complete -c vindle-check -l force -d 'Let -o replace a file that exists'
 complete -c vindle-check -s q -l quiet -d 'Print no results, only set the exit status'
 complete -c vindle-check -l hashes -d 'Add the CRC32 and SHA-1 of each file to its line'
+complete -c vindle-check -l no-hashes -d 'With --json: leave out the crc32, md5 and sha1 members'
 complete -c vindle-check -l accept-forms \
     -d 'Count a recognised form whose plain images are all good as accepted'
 complete -c vindle-check -l rom-key -r -F -d 'The key file of encrypted images (default: rom.key)'

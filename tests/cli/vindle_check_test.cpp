@@ -742,6 +742,39 @@ TEST_F(VindleCheckForms, HashesOnTheLineAndInJson) {
     EXPECT_EQ(image["sha1"], plain.sha1);
 }
 
+// --no-hashes takes the three members out of a JSON line, and out of its plain images, and
+// changes nothing else in it; it is a JSON option only, and not one with --hashes.
+TEST_F(VindleCheckForms, NoHashesLeavesTheHashesOutOfJsonAndNothingElse) {
+    writeFile(folder_ / "swapped.rom", byteSwap(a512_));
+    for (const char* name : {"ok.rom", "swapped.rom", "short.rom"}) {
+        SCOPED_TRACE(name);
+        const RunResult full = run({"--json", name});
+        const RunResult lean = run({"--json", "--no-hashes", name});
+        EXPECT_EQ(lean.status, full.status);
+        const std::vector<nlohmann::ordered_json> lines = jsonLines(full.out);
+        ASSERT_EQ(lines.size(), 1u);
+        nlohmann::ordered_json expected = lines[0];
+        const auto withoutHashes = [](nlohmann::ordered_json& object) {
+            for (const char* member : {"crc32", "md5", "sha1"})
+                object.erase(member);
+        };
+        withoutHashes(expected);
+        if (expected.contains("form")) {
+            for (nlohmann::ordered_json& image : expected["form"]["images"])
+                withoutHashes(image);
+        }
+        EXPECT_EQ(lean.out, expected.dump() + "\n");
+    }
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--no-hashes", "ok.rom"},
+                                               {"--json", "--hashes", "--no-hashes", "ok.rom"}}) {
+        const RunResult refused = run(arguments);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err, "");
+    }
+}
+
 TEST_F(VindleCheckForms, JsonOfASwitcherListsEverySlot) {
     const Bytes four[] = {a256_, b256_, a256_, b256_};
     writeFile(folder_ / "four.bin", std::move(makeEpromFile(four, epromChips[2], false)).value());
