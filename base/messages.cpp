@@ -23,19 +23,21 @@ std::string formatText(const char* format, ...) {
     return text;
 }
 
-void appendHex(std::string& text, std::uint32_t value, int digits) {
+void appendHex(std::string& text, std::uint32_t value, int width, char fill) {
     char buffer[8];
     char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
     const auto length = static_cast<int>(end - buffer);
-    if (digits > length) text.append(static_cast<std::size_t>(digits - length), '0');
+    if (width > length) text.append(static_cast<std::size_t>(width - length), fill);
     for (const char* at = buffer; at != end; ++at)
         text += (*at >= 'a') ? static_cast<char>(*at - 'a' + 'A') : *at;
 }
 
-void appendDecimal(std::string& text, long long value) {
+void appendDecimal(std::string& text, long long value, int width) {
     char buffer[24];
     char* const end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    text.append(buffer, static_cast<std::size_t>(end - buffer));
+    const auto length = static_cast<int>(end - buffer);
+    if (width > length) text.append(static_cast<std::size_t>(width - length), ' ');
+    text.append(buffer, static_cast<std::size_t>(length));
 }
 
 }  // namespace vindle

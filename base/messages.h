@@ -23,8 +23,9 @@ inline constexpr std::string_view moduleErrorCaption = "Error saving resident mo
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The pieces of the texts that every accepted image gets, appended without a format to parse:
-// value in upper-case hexadecimal, zero-padded to digits (as %0*X), and in decimal (as %lld).
-void appendHex(std::string& text, std::uint32_t value, int digits);
-void appendDecimal(std::string& text, long long value);
+// value in upper-case hexadecimal and in decimal, right-aligned in at least width characters,
+// filled with fill (as %0*X or %*X, and %*lld).
+void appendHex(std::string& text, std::uint32_t value, int width, char fill = '0');
+void appendDecimal(std::string& text, long long value, int width = 0);
 
 }  // namespace vindle

@@ -322,8 +322,10 @@ int main(int argc, char** argv) {
     reporter.printRatios("analysis / best summing kernel over the covered words", "analysis", "",
                          1.5);
     reporter.printRatios("ROM checksum alone / best summing kernel", "romChecksumAlone", "", 0.0);
-    reporter.printRatios("analysis of searched code / best summing kernel",
-                         "analysisOfSearchedCode", "", 1.5);
+    // No goal: the tag search reads what no module covers, here nearly the whole file (both halves
+    // of a 1 MB image, twice the words the checksum covers), a pass of its own.
+    reporter.printRatios("analysis of searched code / best summing kernel (a yardstick)",
+                         "analysisOfSearchedCode", "", 0.0);
     reporter.printRatios("analysis of a file / read and sum", "analysisOfFile", "floorReadAndSum",
                          0.0);
     reporter.printRatios("map and sum / read into a new block and sum", "mapAndSum", "readAndSum",

@@ -162,7 +162,7 @@ FileReport checkFile(const std::string& path, const Options& options) {
             break;
         case OutputMode::Json: {
             std::string& line = report.result;
-            line.reserve(showsStructure ? 32768 : 8192);
+            line.reserve(showsStructure ? 65536 : 24576);
             JsonWriter json(line);
             json.beginObject();
             writeOutcomeMembers(json, path, outcome);

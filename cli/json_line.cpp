@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/json_line.h"
 
-#include <cstdio>
+#include <algorithm>
 
+#include "base/messages.h"
 #include "cli/json_writer.h"
 #include "cli/terminal_text.h"
 #include "modules/module_details.h"
@@ -13,8 +14,8 @@ namespace vindle::cli {
 namespace {
 
 std::string hex8(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+    std::string text;
+    appendHex(text, value, 8);
     return text;
 }
 
@@ -31,10 +32,23 @@ std::string hexBytes(std::string_view bytes) {
     return text;
 }
 
+bool isAscii(std::string_view bytes) {
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+// A member whose value is text of the image (ISO-8859-1), as UTF-8; ASCII is written as it is.
+void latin1Member(JsonWriter& json, std::string_view name, std::string_view bytes) {
+    if (isAscii(bytes)) {
+        json.member(name, bytes);
+    } else {
+        json.member(name, latin1ToUtf8(bytes));
+    }
+}
+
 void writeModule(JsonWriter& json, const ResidentModule& module) {
     json.beginObject();
-    json.member("name", latin1ToUtf8(module.name));
-    json.member("idString", latin1ToUtf8(module.idString));
+    latin1Member(json, "name", module.name);
+    latin1Member(json, "idString", module.idString);
     json.member("address", module.address);
     json.member("type", unsigned{module.type});
     json.member("typeName", moduleTypeName(module.type));
@@ -49,16 +63,16 @@ void writeAccepted(JsonWriter& json, const AnalysisResult& result) {
     const CatalogueEntry& entry = result.effectiveEntry;
     json.member("romIndex", result.romIndex);
     json.member("variantCode", result.variantCode);
-    json.member("release", latin1ToUtf8(entry.versionLabel));
-    json.member("model", latin1ToUtf8(entry.model));
+    latin1Member(json, "release", entry.versionLabel);
+    latin1Member(json, "model", entry.model);
     json.member("year", static_cast<int>(entry.year));
-    json.member("annotation", latin1ToUtf8(entry.annotation));
+    latin1Member(json, "annotation", entry.annotation);
     json.member("extended", result.image.isExtended);
     json.member("fileSize", result.image.fileSize());
     json.member("storedChecksum", hex8(result.storedChecksum));
     json.member("verdict", verdictWord(result.verdict));
-    json.member("summary", latin1ToUtf8(result.summaryProper()));
-    json.member("report", latin1ToUtf8(composeReport(result)));
+    latin1Member(json, "summary", result.summaryProper());
+    latin1Member(json, "report", composeReport(result));
     json.key("modules");
     json.beginArray();
     for (const ResidentModule& module : result.modules)
@@ -69,6 +83,8 @@ void writeAccepted(JsonWriter& json, const AnalysisResult& result) {
 }  // namespace
 
 std::string latin1ToUtf8(std::string_view bytes) {
+    // Most texts are ASCII, which reads the same in both.
+    if (isAscii(bytes)) return std::string(bytes);
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 8);
     for (char c : bytes) {

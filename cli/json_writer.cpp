@@ -1,16 +1,49 @@
 // SPDX-License-Identifier: MIT
 #include "cli/json_writer.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
+
+#include "base/vector_clones.h"
 
 namespace vindle::cli {
+
+namespace {
+
+// A byte that stands as it is inside a JSON string of ASCII.
+bool isPlain(unsigned char b) {
+    return b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
+}
+
+#if VINDLE_WORD_VECTORS
+// How many of the 16 bytes at at are plain, counted from the first (16: all of them).
+std::size_t plainRun(const char* at) {
+    typedef std::uint8_t Chunk __attribute__((vector_size(16)));
+    typedef std::int8_t Mask __attribute__((vector_size(16)));
+    Chunk bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    const Chunk offset = bytes - static_cast<std::uint8_t>(0x20);
+    const Mask special = (offset >= static_cast<std::uint8_t>(0x60)) | (bytes == '"') |
+                         (bytes == '\\');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &special, sizeof halves);
+    if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;
+    if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1])) / 8;
+    return 16;
+}
+#endif
+
+}  // namespace
 
 JsonWriter::JsonWriter(std::string& out)
     : out_(out),
       serializer_(std::make_unique<Serializer>(
           std::make_shared<nlohmann::detail::output_string_adapter<char>>(out), ' ',
           nlohmann::detail::error_handler_t::replace)),
-      scratch_(std::string()) {}
+      scratch_(std::string()) {
+    started_.reserve(16);
+}
 
 void JsonWriter::separate() {
     if (afterKey_) {
@@ -53,11 +86,68 @@ void JsonWriter::key(std::string_view name) {
     afterKey_ = true;
 }
 
-void JsonWriter::value(const std::string& text) {
+void JsonWriter::value(std::string_view text) {
     separate();
-    // The one string value is reused, so its storage is allocated once for the whole line.
-    scratch_.get_ref<std::string&>().assign(text);
-    serializer_->dump(scratch_, false, false, 0);
+    // ASCII is escaped here, as the library escapes it: the short forms, \u00xx (lower-case) for
+    // the other control bytes, everything else as it stands (DEL included). A string with any
+    // other byte goes to the library, which checks its UTF-8.
+    constexpr std::string_view hexDigits = "0123456789abcdef";
+    const std::size_t start = out_.size();
+    out_ += '"';
+    std::size_t plainFrom = 0;
+    for (std::size_t i = 0; i < text.size();) {
+#if VINDLE_WORD_VECTORS
+        if (text.size() - i >= 16) {
+            const std::size_t run = plainRun(text.data() + i);
+            i += run;
+            if (run == 16) continue;
+        }
+        if (i == text.size()) break;
+#endif
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (isPlain(b)) {
+            ++i;
+            continue;
+        }
+        if (b >= 0x80) {
+            out_.resize(start);
+            // The one string value is reused, so its storage is allocated once for the line.
+            scratch_.get_ref<std::string&>().assign(text);
+            serializer_->dump(scratch_, false, false, 0);
+            return;
+        }
+        out_.append(text, plainFrom, i - plainFrom);
+        plainFrom = ++i;
+        switch (b) {
+            case '"':
+                out_ += "\\\"";
+                break;
+            case '\\':
+                out_ += "\\\\";
+                break;
+            case '\b':
+                out_ += "\\b";
+                break;
+            case '\t':
+                out_ += "\\t";
+                break;
+            case '\n':
+                out_ += "\\n";
+                break;
+            case '\f':
+                out_ += "\\f";
+                break;
+            case '\r':
+                out_ += "\\r";
+                break;
+            default:
+                out_ += "\\u00";
+                out_ += hexDigits[b >> 4];
+                out_ += hexDigits[b & 0x0F];
+        }
+    }
+    out_.append(text, plainFrom, text.size() - plainFrom);
+    out_ += '"';
 }
 
 void JsonWriter::value(bool flag) {

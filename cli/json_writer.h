@@ -12,9 +12,10 @@
 
 namespace vindle::cli {
 
-// Writes one JSON value as it goes, straight into a string, without building a tree. Strings are
-// escaped by the JSON library's own serializer, so a line reads exactly as the library would dump
-// the same values: compact, UTF-8 kept as it is, bytes that are not UTF-8 replaced by U+FFFD.
+// Writes one JSON value as it goes, straight into a string, without building a tree. A line reads
+// exactly as the JSON library would dump the same values: compact, UTF-8 kept as it is, bytes that
+// are not UTF-8 replaced by U+FFFD. ASCII strings are escaped here, as the library escapes them;
+// any other goes through the library's own serializer.
 class JsonWriter {
 public:
     explicit JsonWriter(std::string& out);
@@ -27,9 +28,9 @@ public:
     // The name of the next member of the object being written.
     void key(std::string_view name);
 
-    void value(const std::string& text);
-    void value(std::string_view text) { value(std::string(text)); }
-    void value(const char* text) { value(std::string(text)); }
+    void value(std::string_view text);
+    void value(const std::string& text) { value(std::string_view(text)); }
+    void value(const char* text) { value(std::string_view(text)); }
     void value(bool flag);
     void value(std::int64_t number);
     void value(std::uint64_t number);
@@ -52,7 +53,7 @@ private:
     std::unique_ptr<Serializer> serializer_;
     nlohmann::ordered_json scratch_;
     // One entry per open object or array: whether a value was written in it yet.
-    std::vector<bool> started_;
+    std::vector<char> started_;
     bool afterKey_ = false;
 };
 

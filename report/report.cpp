@@ -13,21 +13,33 @@ constexpr std::size_t nameColumns = 32;
 
 }  // namespace
 
-std::string composeModuleLine(std::size_t k, const ResidentModule& module) {
-    std::string line = formatText("%2zu: %6X  ", k + 1, static_cast<unsigned>(module.address));
+void appendModuleLine(std::string& line, std::size_t k, const ResidentModule& module) {
+    // "%2zu: %6X  ", then the texts.
+    appendDecimal(line, static_cast<long long>(k + 1), 2);
+    line += ": ";
+    appendHex(line, module.address, 6, ' ');
+    line += "  ";
     // Texts are the image's bytes and are copied as they stand.
     line += module.name;
     if (module.name.size() < nameColumns) line.append(nameColumns - module.name.size(), ' ');
     line += "  ";
     line += module.idString;
     line += "\r\n";
+}
+
+std::string composeModuleLine(std::size_t k, const ResidentModule& module) {
+    std::string line;
+    line.reserve(16 + nameColumns + module.idString.size());
+    appendModuleLine(line, k, module);
     return line;
 }
 
 std::string composeReport(std::string_view summaryText, const ModuleTable& modules) {
-    std::string report(summaryText);
+    std::string report;
+    report.reserve(summaryText.size() + modules.size() * 96);
+    report += summaryText;
     for (std::size_t k = 0; k < modules.size(); ++k) {
-        report += composeModuleLine(k, modules[k]);
+        appendModuleLine(report, k, modules[k]);
     }
     return report;
 }

@@ -14,6 +14,8 @@ namespace vindle {
 
 // " 1: F800B6  exec.library                      exec 40.10 (15.7.93)\r\n"; k is 0-based.
 std::string composeModuleLine(std::size_t k, const ResidentModule& module);
+// The same line, appended to text.
+void appendModuleLine(std::string& text, std::size_t k, const ResidentModule& module);
 
 // The report's bytes: summaryText (the summary lines and the modules line), then one line per
 // module in table order.
