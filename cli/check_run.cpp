@@ -104,16 +104,19 @@ FileReport checkFile(const std::string& path, const Options& options) {
     const bool showsStructure = options.structure && !options.quiet;
     std::optional<RomStructure> structure;
     AnalysisOutcome outcome = AnalysisOutcome::failure({});
+    // The bytes of a file that was read whole and then refused, for its forms and hashes.
+    std::optional<ImageBytes> read;
     if (showsStructure) {
         Outcome<ImageBytes> image = readImageFile(path);
         if (image.succeeded()) {
             structure = describeStructure(image.value());
-            outcome = analyseImageBytes(std::move(image).value());
+            outcome = analyseImageBytesOrKeep(image.value());
+            if (!outcome.succeeded()) read = std::move(image).value();
         } else {
             outcome = AnalysisOutcome::failure(image.failureText());
         }
     } else {
-        outcome = analyseImage(path);
+        outcome = analyseImage(path, read);
     }
     FileReport report;
     if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
@@ -127,13 +130,15 @@ FileReport checkFile(const std::string& path, const Options& options) {
     const bool wantsHashes = (showsJson && !options.noHashes) ||
                              (showsLine && options.mode == OutputMode::Lines && options.hashes);
     const bool wantsForm = !outcome.succeeded() && (showsLine || showsJson || options.acceptForms);
-    std::optional<ImageBytes> read;
     Bytes bytes;
     if (outcome.succeeded()) {
         bytes = outcome.value().image.bytes();
     } else if (wantsHashes || wantsForm) {
-        read = readFileBytes(path, maxHashedFileSize);
+        // A file the analysis did not read (it has none of the three sizes) is read here.
+        if (!read) read = readFileBytes(path, maxHashedFileSize);
         if (read) bytes = *read;
+    } else {
+        read.reset();
     }
     const bool haveBytes = outcome.succeeded() || read.has_value();
     FormFinding finding;

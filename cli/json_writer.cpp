@@ -24,8 +24,8 @@ std::size_t plainRun(const char* at) {
     Chunk bytes;
     std::memcpy(&bytes, at, sizeof bytes);
     const Chunk offset = bytes - static_cast<std::uint8_t>(0x20);
-    const Mask special = (offset >= static_cast<std::uint8_t>(0x60)) | (bytes == '"') |
-                         (bytes == '\\');
+    const Mask special =
+        (offset >= static_cast<std::uint8_t>(0x60)) | (bytes == '"') | (bytes == '\\');
     std::uint64_t halves[2];
     std::memcpy(halves, &special, sizeof halves);
     if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0])) / 8;

@@ -64,7 +64,8 @@ std::size_t leadingAllowedBytes(const std::uint8_t* at) {
                          (bytes == '_') | within('a', 26);
     std::uint64_t halves[2];
     std::memcpy(halves, &allowed, sizeof halves);
-    if (halves[0] != ~std::uint64_t{0}) return static_cast<std::size_t>(std::countr_one(halves[0])) / 8;
+    if (halves[0] != ~std::uint64_t{0})
+        return static_cast<std::size_t>(std::countr_one(halves[0])) / 8;
     return 8 + static_cast<std::size_t>(std::countr_one(halves[1])) / 8;
 }
 #endif

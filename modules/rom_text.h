@@ -26,9 +26,9 @@ public:
     // The bytes past the length are never read, so a new text leaves them as they are.
     RomText() = default;
     // A longer text is cut at the capacity.
-    RomText(std::string_view text) { assign(text.data(), text.size()); }  // NOLINT: a text
-    RomText(const char* text) : RomText(std::string_view(text)) {}        // NOLINT: a text
-    RomText(const std::string& text) : RomText(std::string_view(text)) {} // NOLINT: a text
+    RomText(std::string_view text) { assign(text.data(), text.size()); }   // NOLINT: a text
+    RomText(const char* text) : RomText(std::string_view(text)) {}         // NOLINT: a text
+    RomText(const std::string& text) : RomText(std::string_view(text)) {}  // NOLINT: a text
 
     void assign(const char* text, std::size_t length) {
         length_ = static_cast<std::uint8_t>(std::min(length, Capacity));
@@ -90,8 +90,8 @@ bool checkRomText(Bytes image, std::size_t textOffset, std::size_t capacity, boo
     field.assign(image.subspan(textOffset), length);
     return true;
 }
-inline bool checkRomText(Bytes image, std::size_t textOffset, std::size_t capacity,
-                         bool isExtended, std::string& field) {
+inline bool checkRomText(Bytes image, std::size_t textOffset, std::size_t capacity, bool isExtended,
+                         std::string& field) {
     const std::size_t length = acceptedRomTextLength(image, textOffset, capacity, isExtended);
     if (length == 0) return false;
     field.assign(reinterpret_cast<const char*>(image.data() + textOffset), length);

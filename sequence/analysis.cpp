@@ -17,22 +17,20 @@ constexpr std::size_t upperHalfOffset = 0x80000;
 
 }  // namespace
 
-AnalysisOutcome analyseImage(const std::string& path) {
-    Outcome<ImageBytes> read = readImageFile(path);
-    if (!read.succeeded()) return AnalysisOutcome::failure(read.failureText());
-    return analyseImageBytes(std::move(read).value());
-}
+namespace {
 
-AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
+// The analysis of bytes, which it takes over only when it accepts them: a refused image's bytes
+// stay with the caller. Moving the buffer into the result keeps its storage, so the views of it
+// taken on the way stay valid.
+AnalysisOutcome analyseHeld(ImageBytes& bytes) {
     if (!isImageSize(bytes.size())) {
         return AnalysisOutcome::failure(wrongSizeText);
     }
     AnalysisResult result;
     LoadedImage& loaded = result.image;
-    loaded.buffer = std::move(bytes);
-    loaded.size = loaded.fileSize();
+    const Bytes image = bytes;
+    loaded.size = static_cast<std::uint32_t>(image.size());
     loaded.isExtended = loaded.size == imageSize1M;
-    const Bytes image = loaded.bytes();
 
     result.romIndex =
         lookupRomIndex(image.subspan(loaded.isExtended ? extendedKeyOffset : keyOffset, 8));
@@ -72,7 +70,32 @@ AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
                                      result.verdictText, result.modules.size());
     result.summaryText = std::move(summary.summaryText);
     result.modulesLine = std::move(summary.modulesLine);
+    loaded.buffer = std::move(bytes);
     return result;
+}
+
+}  // namespace
+
+AnalysisOutcome analyseImage(const std::string& path) {
+    std::optional<ImageBytes> refused;
+    return analyseImage(path, refused);
+}
+
+AnalysisOutcome analyseImage(const std::string& path, std::optional<ImageBytes>& refusedBytes) {
+    refusedBytes.reset();
+    Outcome<ImageBytes> read = readImageFile(path);
+    if (!read.succeeded()) return AnalysisOutcome::failure(read.failureText());
+    AnalysisOutcome outcome = analyseHeld(read.value());
+    if (!outcome.succeeded()) refusedBytes = std::move(read).value();
+    return outcome;
+}
+
+AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
+    return analyseHeld(bytes);
+}
+
+AnalysisOutcome analyseImageBytesOrKeep(ImageBytes& bytes) {
+    return analyseHeld(bytes);
 }
 
 void releaseImage(std::optional<AnalysisResult>& held) {

@@ -55,11 +55,16 @@ using AnalysisOutcome = Outcome<AnalysisResult>;
 
 // The whole analysis of the file at path: read it, then analyseImageBytes.
 AnalysisOutcome analyseImage(const std::string& path);
+// The same, handing back the bytes of an image that was read and then refused (empty otherwise),
+// for a caller that looks further at refused files.
+AnalysisOutcome analyseImage(const std::string& path, std::optional<ImageBytes>& refusedBytes);
 
 // The analysis of an image already in memory: size test, catalogue lookup, stored checksum, header
 // and variant checks, resident scan, ROM checksum and summary. Takes the bytes over without
 // copying them. Any length is handled; a wrong one fails with the size text.
 AnalysisOutcome analyseImageBytes(ImageBytes bytes);
+// The same, taking the bytes over only when it accepts them: a refused image's stay in bytes.
+AnalysisOutcome analyseImageBytesOrKeep(ImageBytes& bytes);
 
 // Frees a held image and everything found about it.
 void releaseImage(std::optional<AnalysisResult>& held);

@@ -88,7 +88,8 @@ TEST(RomSumWalk, GivesTheWindowsSumWhateverTheReaderAskedFor) {
         std::size_t from;
         std::size_t length;
     };
-    for (const std::size_t size : {std::size_t{0x40000}, std::size_t{0x80000}, std::size_t{0x100000}}) {
+    for (const std::size_t size :
+         {std::size_t{0x40000}, std::size_t{0x80000}, std::size_t{0x100000}}) {
         std::vector<std::uint8_t> image(size);
         for (std::uint8_t& byte : image)
             byte = static_cast<std::uint8_t>(random() | (random() & 1 ? 0xF0 : 0));
@@ -105,10 +106,10 @@ TEST(RomSumWalk, GivesTheWindowsSumWhateverTheReaderAskedFor) {
             const Window windows[] = {{0, size}, {start, size - start}, {0x100, size - 0x200}};
             for (const std::vector<std::size_t>& pattern : patterns) {
                 for (const Window& window : windows) {
-                    SCOPED_TRACE(::testing::Message() << "size " << size << " start " << start
-                                                      << " window " << window.from << "+"
-                                                      << window.length << " after "
-                                                      << pattern.size() << " requests");
+                    SCOPED_TRACE(::testing::Message()
+                                 << "size " << size << " start " << start << " window "
+                                 << window.from << "+" << window.length << " after "
+                                 << pattern.size() << " requests");
                     RomSumWalk walk(image, start);
                     for (const std::size_t offset : pattern)
                         walk.reach(offset);

@@ -475,7 +475,8 @@ void BoxTextsTest::longestModuleDetailsAreShownWhole() {
             QString::fromLatin1(composed.data(), static_cast<qsizetype>(composed.size()));
         expectedText.replace(QLatin1String("\r\n"), QString::fromUtf8("\u240D\u240A"));
         QCOMPARE(expectedText.count(QLatin1Char('\n')), 3);
-        checkShownWhole("moduleDetails", expectedText, false, QString::fromStdString(module.name.str()));
+        checkShownWhole("moduleDetails", expectedText, false,
+                        QString::fromStdString(module.name.str()));
         QTest::mouseClick(button("closeButton"), Qt::LeftButton);
     }
     QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(QLatin1Char('\n'))));

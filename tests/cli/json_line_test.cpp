@@ -100,8 +100,9 @@ TEST(JsonLine, IsTheLibrarysDumpOfTheSameValues) {
 // Strings are escaped here when they are ASCII and by the library otherwise: every byte value,
 // alone and among other text, must come out as the library's dump of the same string.
 TEST(JsonWriter, StringsAreTheLibrarysDumpForEveryByte) {
-    std::vector<std::string> texts{"", "plain", "\r\n\r\n", "a\"b\\c/d\x7F", "\xC3\xA9t\xC3\xA9",
-                                   "\xFF\xFE", "\xE2\x82", "ok \xA9 1993\r\n"};
+    std::vector<std::string> texts{
+        "",         "plain",    "\r\n\r\n",        "a\"b\\c/d\x7F", "\xC3\xA9t\xC3\xA9",
+        "\xFF\xFE", "\xE2\x82", "ok \xA9 1993\r\n"};
     for (unsigned b = 0; b <= 0xFF; ++b) {
         texts.push_back(std::string(1, static_cast<char>(b)));
         texts.push_back("ab" + std::string(1, static_cast<char>(b)) + "cd\t");

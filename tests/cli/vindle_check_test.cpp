@@ -303,7 +303,8 @@ TEST_F(VindleCheckTest, ParallelRunsPrintTheSerialRunsBytes) {
         image.modules(k % 3 == 0 ? 1 + k % 5 : 43);
         if (k % 4 == 1) image.checksum(ChecksumFix::Wrong);
         if (k % 5 == 2) image.key({1, 2, 3, 4, 5, 6, 7, 8});
-        writeFile(roms / (std::string("k").append(std::to_string(k)).append(".rom")), image.build());
+        writeFile(roms / (std::string("k").append(std::to_string(k)).append(".rom")),
+                  image.build());
     }
     for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
              {}, {"--json"}, {"--report"}, {"-q"}, {"--structure"}, {"--structure", "--json"}}) {
@@ -765,9 +766,8 @@ TEST_F(VindleCheckForms, NoHashesLeavesTheHashesOutOfJsonAndNothingElse) {
         }
         EXPECT_EQ(lean.out, expected.dump() + "\n");
     }
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--no-hashes", "ok.rom"},
-                                               {"--json", "--hashes", "--no-hashes", "ok.rom"}}) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--no-hashes", "ok.rom"}, {"--json", "--hashes", "--no-hashes", "ok.rom"}}) {
         const RunResult refused = run(arguments);
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(refused.out, "");
@@ -1175,7 +1175,8 @@ TEST_F(VindleCheckTest, AReaderThatGoesAwayEndsTheRunSilentlyWithStatus2) {
     const fs::path roms = folder_ / "many";
     fs::create_directories(roms);
     for (int k = 0; k < 40; ++k)
-        fs::copy_file(folder_ / "ok.rom", roms / (std::string("k").append(std::to_string(k)).append(".rom")));
+        fs::copy_file(folder_ / "ok.rom",
+                      roms / (std::string("k").append(std::to_string(k)).append(".rom")));
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"-r", "many"},
                                                {"-r", "--json", "many"},

@@ -147,5 +147,34 @@ TEST(Analysis, AnalysingAFileGivesTheResultOfItsBytesUntilReleased) {
     EXPECT_FALSE(held.has_value());
 }
 
+// A caller that looks further at refused files gets the bytes the analysis read back, and only
+// then: not for an accepted image (the result owns them), nor for a file never read whole.
+TEST(Analysis, ARefusedImageHandsItsBytesBack) {
+    const ImageBytes refusedImage =
+        ImageBuilder().key({1, 2, 3, 4, 5, 6, 7, 8}).modules(43).build();
+    const ImageBytes acceptedImage = ImageBuilder().modules(43).build();
+    std::optional<ImageBytes> kept = ImageBytes(4, 0);
+
+    EXPECT_FALSE(
+        analyseImage(testing::writeTempFile("refused.rom", refusedImage), kept).succeeded());
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, refusedImage);
+
+    EXPECT_TRUE(
+        analyseImage(testing::writeTempFile("accepted.rom", acceptedImage), kept).succeeded());
+    EXPECT_FALSE(kept.has_value());
+    EXPECT_FALSE(
+        analyseImage(testing::writeTempFile("short.rom", ImageBytes(1000, 0)), kept).succeeded());
+    EXPECT_FALSE(kept.has_value());
+
+    ImageBytes held = refusedImage;
+    EXPECT_FALSE(analyseImageBytesOrKeep(held).succeeded());
+    EXPECT_EQ(held, refusedImage);
+    held = acceptedImage;
+    const AnalysisOutcome taken = analyseImageBytesOrKeep(held);
+    ASSERT_TRUE(taken.succeeded());
+    EXPECT_EQ(taken.value().image.buffer, acceptedImage);
+}
+
 }  // namespace
 }  // namespace vindle
