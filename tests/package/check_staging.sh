@@ -56,7 +56,7 @@ for page in "$root/$share"/man/man*/*.gz; do
         warnings=$(man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "man warns about ${page#"$root/"}: $warnings"
     fi
-    if zcat "$page" | grep -q '@[A-Z_]*@'; then
+    if grep -q '@[A-Z_]*@' <<<"$(zcat "$page")"; then
         fail "${page#"$root/"} has a placeholder left: $(zcat "$page" | grep -m1 '@[A-Z_]*@')"
     fi
 done
@@ -127,7 +127,7 @@ fi
 # Nothing else.
 while IFS= read -r file; do
     file=${file#./}
-    if ! printf '%s\n' "${expected[@]}" | grep -qxF -- "$file"; then
+    if ! grep -qxF -- "$file" <<<"$(printf '%s\n' "${expected[@]}")"; then
         fail "$file is installed but not expected"
     fi
 done < <(cd "$root" && find . -type f -o -type l | sort)

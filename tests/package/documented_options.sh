@@ -52,7 +52,9 @@ mapfile -t described < <(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$man_text" |
     sed -n '/^\.TP/{n;p}' | grep -oE -- '(^|[ ",|])-{1,2}[[:alnum:]][-[:alnum:]]*' |
     sed -E 's/^[ ",|]//' | sort -u)
 for option in "${described[@]}"; do
-    if ! printf '%s\n' "${options[@]}" | grep -qxF -- "$option"; then
+    # From a here-string: grep -q stops reading at its first match, and under pipefail the
+    # writer it leaves behind could fail the test at random.
+    if ! grep -qxF -- "$option" <<<"$(printf '%s\n' "${options[@]}")"; then
         echo "$(basename "$manpage") describes $option, which --help does not list" >&2
         missing=1
     fi
