@@ -91,8 +91,6 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
     if (S_ISDIR(status.st_mode)) return Outcome<ImageBytes>::failure(openFailure());
     const std::uint64_t fileSize = readableLength(file.get(), status);
     if (!isImageSize(fileSize)) return Outcome<ImageBytes>::failure(wrongSizeText);
-    // What is read is read waiting, as any file is (a file system may refuse a non-waiting read).
-    (void)::fcntl(file.get(), F_SETFL, 0);
 
     ImageBytes bytes;
     try {
@@ -101,10 +99,17 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
         return allocationFailure();
     }
     std::size_t done = 0;
+    bool waiting = false;
     while (done < bytes.size()) {
         const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
         if (got > 0) {
             done += static_cast<std::size_t>(got);
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !waiting) {
+            // The file was opened not to wait; a file system that refuses such a read (a
+            // network or user-space one may) is read waiting, as any file is. Local files never
+            // ask, so they cost no call for it.
+            waiting = ::fcntl(file.get(), F_SETFL, 0) == 0;
+            if (!waiting) return readFailure();
         } else if (got == 0 || errno != EINTR) {
             return readFailure();  // cut short under us, or a failed read
         }
