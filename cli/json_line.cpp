@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/json_line.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/messages.h"
 #include "cli/json_writer.h"
@@ -32,8 +33,18 @@ std::string hexBytes(std::string_view bytes) {
     return text;
 }
 
+// Eight bytes at a time: the report of an image is a few kilobytes of ASCII.
 bool isAscii(std::string_view bytes) {
-    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    std::uint64_t high = 0;
+    std::size_t at = 0;
+    for (; bytes.size() - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        high |= word;
+    }
+    for (; at < bytes.size(); ++at)
+        high |= static_cast<unsigned char>(bytes[at]);
+    return (high & 0x8080808080808080u) == 0;
 }
 
 // A member whose value is text of the image (ISO-8859-1), as UTF-8; ASCII is written as it is.

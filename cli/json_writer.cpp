@@ -79,10 +79,20 @@ void JsonWriter::endArray() {
 
 void JsonWriter::key(std::string_view name) {
     separate();
-    // Member names are this program's own ASCII words: nothing in them needs escaping.
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
+    // Member names are this program's own ASCII words: nothing in them needs escaping. A short
+    // one goes out in one append, quotes and colon included.
+    char quoted[64];
+    if (name.size() + 3 <= sizeof quoted) {
+        quoted[0] = '"';
+        std::memcpy(quoted + 1, name.data(), name.size());
+        quoted[name.size() + 1] = '"';
+        quoted[name.size() + 2] = ':';
+        out_.append(quoted, name.size() + 3);
+    } else {
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+    }
     afterKey_ = true;
 }
 
