@@ -23,7 +23,8 @@ class RomText {
 public:
     static constexpr std::size_t capacity = Capacity;
 
-    // The bytes past the length are never read, so a new text leaves them as they are.
+    // The bytes past the length are never looked at, so a new text leaves them as they are
+    // (unsigned char, which may be copied while unset).
     RomText() = default;
     // A longer text is cut at the capacity.
     RomText(std::string_view text) { assign(text.data(), text.size()); }   // NOLINT: a text
@@ -47,14 +48,14 @@ public:
         }
     }
 
-    const char* data() const { return bytes_; }
+    const char* data() const { return reinterpret_cast<const char*>(bytes_); }
     std::size_t size() const { return length_; }
     bool empty() const { return length_ == 0; }
-    const char* begin() const { return bytes_; }
-    const char* end() const { return bytes_ + length_; }
-    char operator[](std::size_t i) const { return bytes_[i]; }
+    const char* begin() const { return data(); }
+    const char* end() const { return data() + length_; }
+    char operator[](std::size_t i) const { return data()[i]; }
 
-    std::string_view view() const { return {bytes_, length_}; }
+    std::string_view view() const { return {data(), length_}; }
     operator std::string_view() const { return view(); }  // NOLINT: reads as a text
     std::string str() const { return std::string(view()); }
 
@@ -70,7 +71,7 @@ private:
     // Room for the capacity rounded up to 16 bytes.
     static constexpr std::size_t stored = (Capacity + 15) / 16 * 16;
     std::uint8_t length_ = 0;
-    char bytes_[stored];
+    unsigned char bytes_[stored];
 };
 
 // The length of the NUL-terminated text at textOffset if it looks like a genuine module name or ID
