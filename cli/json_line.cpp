@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/json_line.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -56,7 +57,7 @@ void latin1Member(JsonWriter& json, std::string_view name, std::string_view byte
     }
 }
 
-void writeModule(JsonWriter& json, const ResidentModule& module) {
+void writeModuleMembers(JsonWriter& json, const ResidentModule& module) {
     json.beginObject();
     latin1Member(json, "name", module.name);
     latin1Member(json, "idString", module.idString);
@@ -67,6 +68,37 @@ void writeModule(JsonWriter& json, const ResidentModule& module) {
     json.member("startOffset", module.startOffset);
     json.member("endOffset", module.endOffset);
     json.endObject();
+}
+
+void appendNumber(std::string& out, long long number) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// A module's object, the same bytes as writeModuleMembers gives, composed in one piece: a line
+// holds dozens of them. Texts that are not ASCII go the long way.
+void writeModule(JsonWriter& json, const ResidentModule& module, std::string& piece) {
+    piece.assign("{\"name\":");
+    if (!appendAsciiString(piece, module.name)) return writeModuleMembers(json, module);
+    piece += ",\"idString\":";
+    if (!appendAsciiString(piece, module.idString)) return writeModuleMembers(json, module);
+    piece += ",\"address\":";
+    appendNumber(piece, module.address);
+    piece += ",\"type\":";
+    appendNumber(piece, module.type);
+    piece += ",\"typeName\":";
+    if (!appendAsciiString(piece, moduleTypeName(module.type))) {
+        return writeModuleMembers(json, module);
+    }
+    piece += ",\"priority\":";
+    appendNumber(piece, module.priority);
+    piece += ",\"startOffset\":";
+    appendNumber(piece, module.startOffset);
+    piece += ",\"endOffset\":";
+    appendNumber(piece, module.endOffset);
+    piece += '}';
+    json.rawValue(piece);
 }
 
 // The members of an accepted image, in the documented order.
@@ -86,8 +118,10 @@ void writeAccepted(JsonWriter& json, const AnalysisResult& result) {
     latin1Member(json, "report", composeReport(result));
     json.key("modules");
     json.beginArray();
+    std::string piece;
+    piece.reserve(256);
     for (const ResidentModule& module : result.modules)
-        writeModule(json, module);
+        writeModule(json, module, piece);
     json.endArray();
 }
 

@@ -98,12 +98,23 @@ void JsonWriter::key(std::string_view name) {
 
 void JsonWriter::value(std::string_view text) {
     separate();
-    // ASCII is escaped here, as the library escapes it: the short forms, \u00xx (lower-case) for
-    // the other control bytes, everything else as it stands (DEL included). A string with any
-    // other byte goes to the library, which checks its UTF-8.
+    if (appendAsciiString(out_, text)) return;
+    // The one string value is reused, so its storage is allocated once for the whole line.
+    scratch_.get_ref<std::string&>().assign(text);
+    serializer_->dump(scratch_, false, false, 0);
+}
+
+void JsonWriter::rawValue(std::string_view json) {
+    separate();
+    out_ += json;
+}
+
+bool appendAsciiString(std::string& out, std::string_view text) {
+    // The library's escapes: the short forms, \u00xx (lower-case) for the other control bytes,
+    // everything else as it stands (DEL included).
     constexpr std::string_view hexDigits = "0123456789abcdef";
-    const std::size_t start = out_.size();
-    out_ += '"';
+    const std::size_t start = out.size();
+    out += '"';
     std::size_t plainFrom = 0;
     for (std::size_t i = 0; i < text.size();) {
 #if VINDLE_WORD_VECTORS
@@ -120,44 +131,42 @@ void JsonWriter::value(std::string_view text) {
             continue;
         }
         if (b >= 0x80) {
-            out_.resize(start);
-            // The one string value is reused, so its storage is allocated once for the line.
-            scratch_.get_ref<std::string&>().assign(text);
-            serializer_->dump(scratch_, false, false, 0);
-            return;
+            out.resize(start);
+            return false;
         }
-        out_.append(text, plainFrom, i - plainFrom);
+        out.append(text, plainFrom, i - plainFrom);
         plainFrom = ++i;
         switch (b) {
             case '"':
-                out_ += "\\\"";
+                out += "\\\"";
                 break;
             case '\\':
-                out_ += "\\\\";
+                out += "\\\\";
                 break;
             case '\b':
-                out_ += "\\b";
+                out += "\\b";
                 break;
             case '\t':
-                out_ += "\\t";
+                out += "\\t";
                 break;
             case '\n':
-                out_ += "\\n";
+                out += "\\n";
                 break;
             case '\f':
-                out_ += "\\f";
+                out += "\\f";
                 break;
             case '\r':
-                out_ += "\\r";
+                out += "\\r";
                 break;
             default:
-                out_ += "\\u00";
-                out_ += hexDigits[b >> 4];
-                out_ += hexDigits[b & 0x0F];
+                out += "\\u00";
+                out += hexDigits[b >> 4];
+                out += hexDigits[b & 0x0F];
         }
     }
-    out_.append(text, plainFrom, text.size() - plainFrom);
-    out_ += '"';
+    out.append(text, plainFrom, text.size() - plainFrom);
+    out += '"';
+    return true;
 }
 
 void JsonWriter::value(bool flag) {

@@ -38,6 +38,9 @@ public:
     void value(unsigned number) { value(static_cast<std::uint64_t>(number)); }
     void value(std::nullptr_t);
 
+    // A value already written as JSON, taken as it stands.
+    void rawValue(std::string_view json);
+
     template <class T>
     void member(std::string_view name, const T& v) {
         key(name);
@@ -56,5 +59,9 @@ private:
     std::vector<char> started_;
     bool afterKey_ = false;
 };
+
+// Appends text as a JSON string, escaped as the JSON library escapes it, when it is ASCII; says
+// false and appends nothing when it holds any other byte, which only the library may judge.
+bool appendAsciiString(std::string& out, std::string_view text);
 
 }  // namespace vindle::cli
