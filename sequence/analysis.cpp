@@ -15,10 +15,6 @@ constexpr std::size_t extendedKeyOffset = 0x8000C;
 constexpr std::size_t storedChecksumFromEnd = 24;
 constexpr std::size_t upperHalfOffset = 0x80000;
 
-}  // namespace
-
-namespace {
-
 // The analysis of bytes, which it takes over only when it accepts them: a refused image's bytes
 // stay with the caller. Moving the buffer into the result keeps its storage, so the views of it
 // taken on the way stay valid.
