@@ -203,10 +203,14 @@ void readAndSum(benchmark::State& state) {
     for (auto _ : state) {
         const int file = ::open(image.path.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat status;
-        ::fstat(file, &status);
-        ImageBytes buffer(static_cast<std::size_t>(status.st_size));
-        const bool read = readWhole(file, buffer.data(), buffer.size());
-        ::close(file);
+        bool read = file >= 0 && ::fstat(file, &status) == 0;
+        // Not zero-filled first, as the program's own read does not.
+        ImageBytes buffer;
+        if (read) {
+            buffer.resizeForOverwrite(static_cast<std::size_t>(status.st_size));
+            read = readWhole(file, buffer.data(), buffer.size());
+        }
+        if (file >= 0) ::close(file);
         if (!read) {
             state.SkipWithError("cannot read the bench image");
             break;

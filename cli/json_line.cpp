@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/json_line.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -70,12 +69,6 @@ void writeModuleMembers(JsonWriter& json, const ResidentModule& module) {
     json.endObject();
 }
 
-void appendNumber(std::string& out, long long number) {
-    char digits[24];
-    const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, static_cast<std::size_t>(end - digits));
-}
-
 // A module's object, the same bytes as writeModuleMembers gives, composed in one piece: a line
 // holds dozens of them. Texts that are not ASCII go the long way.
 void writeModule(JsonWriter& json, const ResidentModule& module, std::string& piece) {
@@ -84,19 +77,19 @@ void writeModule(JsonWriter& json, const ResidentModule& module, std::string& pi
     piece += ",\"idString\":";
     if (!appendAsciiString(piece, module.idString)) return writeModuleMembers(json, module);
     piece += ",\"address\":";
-    appendNumber(piece, module.address);
+    appendDecimal(piece, module.address);
     piece += ",\"type\":";
-    appendNumber(piece, module.type);
+    appendDecimal(piece, module.type);
     piece += ",\"typeName\":";
     if (!appendAsciiString(piece, moduleTypeName(module.type))) {
         return writeModuleMembers(json, module);
     }
     piece += ",\"priority\":";
-    appendNumber(piece, module.priority);
+    appendDecimal(piece, module.priority);
     piece += ",\"startOffset\":";
-    appendNumber(piece, module.startOffset);
+    appendDecimal(piece, module.startOffset);
     piece += ",\"endOffset\":";
-    appendNumber(piece, module.endOffset);
+    appendDecimal(piece, module.endOffset);
     piece += '}';
     json.rawValue(piece);
 }

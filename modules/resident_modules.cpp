@@ -15,8 +15,8 @@ namespace vindle {
 namespace {
 
 constexpr std::array<std::uint8_t, 2> matchWord{0x4A, 0xFC};
-constexpr std::size_t nameCapacity = 32;
-constexpr std::size_t idStringCapacity = 69;
+constexpr std::size_t nameCapacity = decltype(ResidentModule::name)::capacity;
+constexpr std::size_t idStringCapacity = decltype(ResidentModule::idString)::capacity;
 constexpr std::uint32_t upperHalfOffset = 0x80000;
 constexpr std::uint32_t upperHalfBase = 0xF80000;
 constexpr int anyVariant = -1;

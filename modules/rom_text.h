@@ -81,21 +81,18 @@ private:
 std::size_t acceptedRomTextLength(Bytes image, std::size_t textOffset, std::size_t capacity,
                                   bool isExtended);
 
-// Copies an accepted text (see acceptedRomTextLength) into field and says whether it was
-// accepted. On a refusal the field keeps what it held.
-template <std::size_t Capacity>
+// Copies an accepted text (see acceptedRomTextLength) into field, a RomText or a std::string,
+// and says whether it was accepted. On a refusal the field keeps what it held.
+template <class Field>
 bool checkRomText(Bytes image, std::size_t textOffset, std::size_t capacity, bool isExtended,
-                  RomText<Capacity>& field) {
+                  Field& field) {
     const std::size_t length = acceptedRomTextLength(image, textOffset, capacity, isExtended);
     if (length == 0) return false;
-    field.assign(image.subspan(textOffset), length);
-    return true;
-}
-inline bool checkRomText(Bytes image, std::size_t textOffset, std::size_t capacity, bool isExtended,
-                         std::string& field) {
-    const std::size_t length = acceptedRomTextLength(image, textOffset, capacity, isExtended);
-    if (length == 0) return false;
-    field.assign(reinterpret_cast<const char*>(image.data() + textOffset), length);
+    if constexpr (requires { field.assign(image, length); }) {
+        field.assign(image.subspan(textOffset), length);  // a RomText copies whole pieces
+    } else {
+        field.assign(reinterpret_cast<const char*>(image.data() + textOffset), length);
+    }
     return true;
 }
 
