@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/file_identity.h"
 #include "cli/file_pool.h"
 #include "cli/form_report.h"
 #include "cli/json_line.h"
@@ -269,9 +270,10 @@ private:
     // --normalise: the plain image of one file, written whole or not at all, then read back and
     // analysed like any file checked.
     void normaliseOne(const std::string& path) {
+        inputs_.add(path);
         const AnalysisOutcome outcome = analyseImage(path);
         if (outcome.succeeded()) {
-            writePlain(outcome.value().image.bytes(), path);
+            writePlain(outcome.value().image.bytes());
             return;
         }
         const std::optional<ImageBytes> bytes = readFileBytes(path, maxHashedFileSize);
@@ -280,7 +282,10 @@ private:
             FormContext context;
             std::optional<KeyFile> key;
             if (hasEncryptedHeader(*bytes)) key = findKey(path, options_.romKey);
-            if (key) context.key = Bytes(key->bytes);
+            if (key) {
+                context.key = Bytes(key->bytes);
+                inputs_.add(key->path);
+            }
             finding.form = recogniseForm(*bytes, context);
             if (key) finding.keyPath = key->path;
         }
@@ -304,7 +309,7 @@ private:
             }
             index = *options_.slot - 1;
         }
-        writePlain(form.images[index].bytes, path);
+        writePlain(form.images[index].bytes);
     }
 
     // --merge HI LO: the halves of a 32-bit machine's Kickstart analysed as one image; with
@@ -312,6 +317,8 @@ private:
     int runMerge() {
         const std::string& hiPath = options_.merge[0];
         const std::string& loPath = options_.merge[1];
+        inputs_.add(hiPath);
+        inputs_.add(loPath);
         std::optional<ImageBytes> hi = readFileBytes(hiPath, maxHashedFileSize);
         std::optional<ImageBytes> lo = readFileBytes(loPath, maxHashedFileSize);
         for (const auto& [path, bytes] : {std::pair{&hiPath, &hi}, std::pair{&loPath, &lo}}) {
@@ -388,20 +395,13 @@ private:
         if (!how.empty()) line += std::string("  =>  ") + std::string(how);
         if (!warning.empty()) line += std::string("  =>  ") + std::string(warning);
         if (!writeResult(line + "\n")) return status_;
-        if (options_.normalise) writePlain(merged, {});
+        if (options_.normalise) writePlain(merged);
         return status_;
     }
 
-    // Writes the plain image to -o (never over the input, never over a file without --force),
+    // Writes the plain image to -o (never over an input, never over a file without --force),
     // reads it back and prints what the analysis says of the file written.
-    void writePlain(Bytes image, const std::string& input) {
-        std::error_code error;
-        if (!input.empty() && std::filesystem::equivalent(input, options_.outputFile, error)) {
-            output_.message(quotedName(options_.outputFile) +
-                            " is the file being read; name another");
-            fail();
-            return;
-        }
+    void writePlain(Bytes image) {
         if (!outputFileIsFree()) return;
         const std::string_view part(reinterpret_cast<const char*>(image.data()), image.size());
         const std::string_view parts[] = {part};
@@ -437,14 +437,8 @@ private:
             output_.resultMessage(textLine(path, outcome));
             return;
         }
-        // The image is never overwritten by what is taken from it, --force or not.
-        std::error_code error;
-        if (std::filesystem::equivalent(path, options_.outputFile, error)) {
-            output_.message(quotedName(options_.outputFile) +
-                            " is the file being read; name another");
-            fail();
-            return;
-        }
+        inputs_.add(path);
+        if (!outputIsNoInput()) return;
         if (options_.mode == OutputMode::Extract) {
             extract(path, outcome.value());
             return;
@@ -468,9 +462,17 @@ private:
         return options_.force ? WriteMode::Replace : WriteMode::KeepExisting;
     }
 
-    // -o never replaces a file without --force. Asked before anything is written, so that a file
-    // left behind by a failed write is not taken for one that was there.
+    bool outputIsNoInput() {
+        if (!inputs_.includes(options_.outputFile)) return true;
+        output_.message(quotedName(options_.outputFile) + " is the file being read; name another");
+        return fail();
+    }
+
+    // -o never replaces a file this run reads (an image, a half, a key), --force or not, and no
+    // other file without --force. Asked before anything is written, so that a file left behind
+    // by a failed write is not taken for one that was there.
     bool outputFileIsFree() {
+        if (!outputIsNoInput()) return false;
         std::error_code error;
         if (options_.force || std::filesystem::symlink_status(options_.outputFile, error).type() ==
                                   std::filesystem::file_type::not_found) {
@@ -506,6 +508,7 @@ private:
 
     const Options& options_;
     Output output_;
+    RunInputs inputs_;
     int status_ = exitAllGood;
 };
 

@@ -310,11 +310,7 @@ std::optional<InputImage> Session::readPlainImage(const std::string& path) {
 }
 
 void Session::noteInput(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        inputs_.push_back(
-            {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
-    }
+    inputs_.add(path);
 }
 
 namespace {
@@ -374,14 +370,9 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
                                            ": not a regular file (the file written must be read "
                                            "back to be proven)");
             }
-            const Identity id{static_cast<std::uint64_t>(info.st_dev),
-                              static_cast<std::uint64_t>(info.st_ino)};
-            for (const Identity& input : inputs_) {
-                if (input.device == id.device && input.inode == id.inode) {
-                    return fail(exitError, output.path +
-                                               " is an input: an input is never "
-                                               "written over");
-                }
+            if (inputs_.includes(target.path)) {
+                return fail(exitError,
+                            output.path + " is an input: an input is never written over");
             }
             if (!force) {
                 return fail(exitError, output.path + " exists; give --force to replace it");

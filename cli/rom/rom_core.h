@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/file_identity.h"
 #include "base/image_file.h"
 #include "forms/recognise.h"
 #include "sequence/analysis.h"
@@ -126,11 +127,7 @@ public:
     int status() const { return status_; }
 
 private:
-    struct Identity {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-    };
-    std::vector<Identity> inputs_;
+    RunInputs inputs_;
     int status_ = exitGood;
 };
 

@@ -873,6 +873,60 @@ TEST_F(VindleCheckForms, MergeAnalysesAPairAndSaysWhenItIsNotOne) {
     EXPECT_EQ(readFile(folder_ / "merged.rom"), std::string(a512_.begin(), a512_.end()));
 }
 
+// Every file a run reads is an input, and no output is ever written over one: not the halves of
+// a merge, not the key an image was decrypted with, whatever name leads to it, --force or not.
+TEST_F(VindleCheckForms, NoOutputIsEverOneOfTheFilesTheRunReads) {
+    const SplitPair pair = splitHiLo(a512_);
+    fs::create_directories(folder_ / "enc");
+    writeFile(folder_ / "hi.bin", pair.hi);
+    writeFile(folder_ / "lo.bin", pair.lo);
+    writeFile(folder_ / "enc" / "kick.rom", encryptImage(a512_, key_));
+    writeFile(folder_ / "enc" / "rom.key", key_);
+    writeFile(folder_ / "other.key", key_);
+    fs::create_symlink("lo.bin", folder_ / "lo-link.bin");
+    fs::create_hard_link(folder_ / "hi.bin", folder_ / "hi-again.bin");
+    fs::create_symlink("enc/rom.key", folder_ / "key-link");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"--merge", "hi.bin", "lo.bin"}, "hi.bin"},
+        {{"--merge", "hi.bin", "lo.bin"}, "lo.bin"},
+        {{"--merge", "lo.bin", "hi.bin"}, "lo-link.bin"},
+        {{"--merge", "hi.bin", "lo.bin"}, "hi-again.bin"},
+        {{"--merge", "hi.bin", "lo.bin"}, "./lo.bin"},
+        {{"enc/kick.rom"}, "enc/rom.key"},
+        {{"enc/kick.rom"}, "key-link"},
+        {{"--rom-key", "other.key", "enc/kick.rom"}, "other.key"},
+    };
+    const auto contents = [&] {
+        std::vector<std::string> all;
+        for (const char* name : {"hi.bin", "lo.bin", "enc/kick.rom", "enc/rom.key", "other.key"})
+            all.push_back(readFile(folder_ / name));
+        return all;
+    };
+    const std::vector<std::string> before = contents();
+    for (const Case& c : cases) {
+        for (const bool force : {false, true}) {
+            std::vector<std::string> arguments = c.arguments;
+            arguments.insert(arguments.end(), {"--normalise", "-o", c.output});
+            if (force) arguments.push_back("--force");
+            SCOPED_TRACE(::testing::PrintToString(arguments));
+            const RunResult result = run(arguments);
+            EXPECT_EQ(result.status, 2);
+            EXPECT_NE(result.err.find("vindle-check: " + c.output +
+                                      " is the file being read; name another\n"),
+                      std::string::npos)
+                << result.err;
+            EXPECT_EQ(result.err.find("--force"), std::string::npos) << "nothing invites --force";
+            EXPECT_EQ(contents(), before);
+        }
+    }
+    EXPECT_EQ(testing::namesIn((folder_ / "enc").string()), (std::vector<std::string>{"kick.rom", "rom.key"}));
+}
+
 TEST_F(VindleCheckForms, RecursionLooksAtFilesOfAFormsSize) {
     fs::create_directories(folder_ / "roms");
     writeFile(folder_ / "roms" / "kick.rom", encryptImage(a512_, key_));
