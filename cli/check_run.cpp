@@ -145,8 +145,16 @@ FileReport checkFile(const std::string& path, const Options& options) {
     FormFinding finding;
     if (wantsForm && haveBytes) finding = findForm(path, bytes, options);
     if (options.acceptForms && finding.form.allImagesGood()) report.status = exitAllGood;
+    // A line shows the CRC32 and SHA-1 only; a JSON object all three.
     std::optional<FileHashes> hashes;
-    if (wantsHashes && haveBytes) hashes = hashesOf(bytes);
+    std::string hashClause;
+    if (wantsHashes && haveBytes) {
+        if (showsJson) {
+            hashes = hashesOf(bytes);
+        } else {
+            hashClause = lineHashes(bytes);
+        }
+    }
     // What the boot scan finds in a refused image of an image's size, for its line.
     std::string structureNote;
     if (!outcome.succeeded() && showsLine && options.mode == OutputMode::Lines) {
@@ -161,7 +169,7 @@ FileReport checkFile(const std::string& path, const Options& options) {
         case OutputMode::Lines:
             report.result = textLine(path, outcome);
             report.result += structureNote;
-            if (hashes) report.result += "  crc32 " + hashes->crc32 + "  sha1 " + hashes->sha1;
+            report.result += hashClause;
             report.result += formLineAddition(path, finding, options.romKey, options.hashes);
             report.result += "\n";
             if (structure) report.result += structureText(*structure);
@@ -388,10 +396,7 @@ private:
             status_ = std::max(status_, exitRefusedOrBad);
         }
         std::string line = textLine(name, outcome);
-        if (options_.hashes) {
-            const FileHashes hashes = hashesOf(merged);
-            line += "  crc32 " + hashes.crc32 + "  sha1 " + hashes.sha1;
-        }
+        if (options_.hashes) line += lineHashes(merged);
         if (!how.empty()) line += std::string("  =>  ") + std::string(how);
         if (!warning.empty()) line += std::string("  =>  ") + std::string(warning);
         if (!writeResult(line + "\n")) return status_;
@@ -414,10 +419,7 @@ private:
             status_ = std::max(status_, exitRefusedOrBad);
         }
         std::string line = textLine(options_.outputFile, written);
-        if (options_.hashes) {
-            const FileHashes hashes = hashesOf(image);
-            line += "  crc32 " + hashes.crc32 + "  sha1 " + hashes.sha1;
-        }
+        if (options_.hashes) line += lineHashes(image);
         writeResult(line + "\n");
     }
 

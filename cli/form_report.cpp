@@ -41,10 +41,7 @@ std::string wrapperWords(const RecognisedForm& form) {
 std::string imageText(std::string_view path, const PlainImage& image, bool withHashes) {
     // textLine gives "path: verdict  summary"; the path is not repeated here.
     std::string line = textLine(path, image.outcome).substr(quotedName(path).size() + 2);
-    if (withHashes) {
-        const FileHashes hashes = hashesOf(image.bytes);
-        line += "  crc32 " + hashes.crc32 + "  sha1 " + hashes.sha1;
-    }
+    if (withHashes) line += lineHashes(image.bytes);
     return line;
 }
 
@@ -181,6 +178,10 @@ std::string formLineAddition(std::string_view path, const FormFinding& finding,
     }
     text += imageText(path, form.images.front(), withHashes);
     return text + "; plain image: " + normaliseCommand(path, romKeyOption, std::nullopt);
+}
+
+std::string lineHashes(Bytes bytes) {
+    return "  crc32 " + crc32Hex(bytes) + "  sha1 " + sha1Hex(bytes);
 }
 
 void writeHashMembers(JsonWriter& json, const FileHashes& hashes) {

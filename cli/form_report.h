@@ -54,4 +54,7 @@ void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding&
 // The "crc32", "md5" and "sha1" members.
 void writeHashMembers(JsonWriter& json, const FileHashes& hashes);
 
+// "  crc32 ...  sha1 ...", as a line shows the hashes: only these two are computed.
+std::string lineHashes(Bytes bytes);
+
 }  // namespace vindle::cli

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "identity/hashes.h"
 
+#include <libdeflate.h>
 #include <openssl/evp.h>
-#include <zlib.h>
 
-#include <climits>
-#include <cstdio>
-#include <memory>
 #include <stdexcept>
 
 namespace vindle {
@@ -15,23 +12,25 @@ namespace {
 
 std::string hex(const unsigned char* bytes, std::size_t length) {
     static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
+    std::string text(length * 2, '\0');
     for (std::size_t i = 0; i < length; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 0x0F];
     }
     return text;
 }
 
+// The digest is looked up in libcrypto's providers once, not on every file.
+const EVP_MD* fetchedDigest(const char* name) {
+    const EVP_MD* digest = EVP_MD_fetch(nullptr, name, nullptr);
+    if (digest == nullptr) throw std::runtime_error("the digest is not available");
+    return digest;
+}
+
 std::string digestHex(const EVP_MD* type, Bytes bytes) {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          &EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!context || EVP_DigestInit_ex(context.get(), type, nullptr) != 1 ||
-        EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-        EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, type, nullptr) != 1) {
         throw std::runtime_error("the digest could not be computed");
     }
     return hex(digest, length);
@@ -39,25 +38,27 @@ std::string digestHex(const EVP_MD* type, Bytes bytes) {
 
 }  // namespace
 
+std::uint32_t crc32Of(Bytes bytes) {
+    return libdeflate_crc32(0, bytes.data(), bytes.size());
+}
+
 std::string crc32Hex(Bytes bytes) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes lengths as unsigned int: feed a large span in parts.
-    for (std::size_t done = 0; done < bytes.size();) {
-        const std::size_t part = std::min<std::size_t>(bytes.size() - done, UINT_MAX / 2);
-        crc = crc32(crc, bytes.data() + done, static_cast<uInt>(part));
-        done += part;
-    }
-    char text[9];
-    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
-    return text;
+    const std::uint32_t crc = crc32Of(bytes);
+    const unsigned char big[4] = {static_cast<unsigned char>(crc >> 24),
+                                  static_cast<unsigned char>(crc >> 16),
+                                  static_cast<unsigned char>(crc >> 8),
+                                  static_cast<unsigned char>(crc)};
+    return hex(big, sizeof big);
 }
 
 std::string md5Hex(Bytes bytes) {
-    return digestHex(EVP_md5(), bytes);
+    static const EVP_MD* const md5 = fetchedDigest("MD5");
+    return digestHex(md5, bytes);
 }
 
 std::string sha1Hex(Bytes bytes) {
-    return digestHex(EVP_sha1(), bytes);
+    static const EVP_MD* const sha1 = fetchedDigest("SHA1");
+    return digestHex(sha1, bytes);
 }
 
 FileHashes hashesOf(Bytes bytes) {

@@ -11,7 +11,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libcli11-dev nlohmann-json3-dev rapidjson-dev
-    zlib1g-dev libssl-dev libdeflate-dev libarchive-dev libpugixml-dev libarchive-tools
+    libssl-dev libdeflate-dev libarchive-dev libpugixml-dev libarchive-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     time

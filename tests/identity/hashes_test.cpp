@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,7 @@ TEST(Hashes, KnownAnswers) {
         EXPECT_EQ(hashes.md5, c.md5);
         EXPECT_EQ(hashes.sha1, c.sha1);
         EXPECT_EQ(crc32Hex(bytesOf(c.input)), c.crc32);
+        EXPECT_EQ(crc32Of(bytesOf(c.input)), std::stoul(c.crc32, nullptr, 16));
         EXPECT_EQ(md5Hex(bytesOf(c.input)), c.md5);
         EXPECT_EQ(sha1Hex(bytesOf(c.input)), c.sha1);
     }
