@@ -173,6 +173,8 @@ std::string formLineAddition(std::string_view path, const FormFinding& finding,
         text += words + "image written " + std::to_string(form.repeatCount) + " times: ";
     } else if (form.has(FormStep::HalvesExchanged)) {
         text += words + "1 MB image with its halves exchanged: ";
+    } else if (form.has(FormStep::KickstartDisk)) {
+        text += "Kickstart disk, image at " + hex6(form.images.front().offset) + ": ";
     } else {
         text += words + "image: ";
     }

@@ -10,6 +10,7 @@
 #include "forms/combined.h"
 #include "forms/encrypted.h"
 #include "forms/halves.h"
+#include "forms/kickstart_disk.h"
 #include "forms/repeated.h"
 
 namespace vindle {
@@ -227,6 +228,12 @@ bool tryEncrypted(Bytes file, const FormContext& context, RecognisedForm& form) 
     return true;
 }
 
+bool tryKickstartDisk(Bytes image, RecognisedForm& form) {
+    Candidate found = evaluate(image, kickstartDiskImageOffset);
+    if (!single(found.evidence)) return false;
+    return claim(form, FormStep::KickstartDisk, std::move(found));
+}
+
 bool isFormSize(std::uint64_t size) {
     return size > 0 && size <= maxFormSize && size % size128K == 0;
 }
@@ -257,7 +264,7 @@ bool RecognisedForm::allImagesGood() const {
 }
 
 bool canHoldForm(std::uint64_t size) {
-    return isFormSize(size) ||
+    return isFormSize(size) || size == kickstartDiskSize ||
            (size > encryptedHeader.size() && isFormSize(size - encryptedHeader.size()));
 }
 
@@ -283,6 +290,10 @@ bool isSignedImage(Bytes image) {
 
 RecognisedForm recogniseForm(Bytes file, const FormContext& context) {
     RecognisedForm form;
+    if (const std::optional<Bytes> image = kickstartDiskImage(file)) {
+        tryKickstartDisk(*image, form);
+        return form;
+    }
     if (hasEncryptedHeader(file)) {
         if (isFormSize(file.size() - encryptedHeader.size())) tryEncrypted(file, context, form);
         return form;

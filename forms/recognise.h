@@ -16,7 +16,15 @@ namespace vindle {
 
 // The forms in which collections and EPROM folders hold Kickstart images besides the plain one.
 // Encrypted and ByteSwapped wrap a whole file; the others lay one or more images out in it.
-enum class FormStep { Encrypted, Repeated, Combined, HalvesExchanged, SplitHalf, ByteSwapped };
+enum class FormStep {
+    KickstartDisk,
+    Encrypted,
+    Repeated,
+    Combined,
+    HalvesExchanged,
+    SplitHalf,
+    ByteSwapped
+};
 
 struct FormInfo {
     FormStep step;
@@ -24,11 +32,13 @@ struct FormInfo {
     std::string_view description;
 };
 
-// The forms in the order they are tried. An encrypted file is decrypted first and the rest of the
+// The forms in the order they are tried. A Kickstart disk is known by its size and mark, and its
+// image is taken as it lies. An encrypted file is decrypted first and the rest of the
 // table is tried on what the key gives; the layouts are tried on the file as it is, and then all of
 // them (and the plain image) on the file with its bytes exchanged. The first form that yields a
 // Kickstart ends the search.
-inline constexpr std::array<FormInfo, 6> formTable{{
+inline constexpr std::array<FormInfo, 7> formTable{{
+    {FormStep::KickstartDisk, "kickstart-disk", "Kickstart disk"},
     {FormStep::Encrypted, "encrypted", "encrypted image (header AMIROMTYPE1, XOR with a key file)"},
     {FormStep::Repeated, "repeated", "one image written several times"},
     {FormStep::Combined, "combined", "several images in equal slots"},
@@ -52,7 +62,7 @@ enum class FormStatus {
 
 // One plain image found in the file.
 struct PlainImage {
-    std::size_t offset = 0;       // where it starts in the decoded bytes (its slot, or 0)
+    std::size_t offset = 0;  // where it starts in the decoded bytes (its slot, 512 on a disk, or 0)
     std::size_t repeatCount = 1;  // how many copies of it fill its slot or the file
     ImageBytes bytes;
     AnalysisOutcome outcome;  // the unchanged analysis of bytes
@@ -93,12 +103,14 @@ struct FormContext {
 //   one copy thus claims nothing: its copies differ and the changed one fails its sum;
 // - halves exchanged: the exchanged image is accepted by the analysis with OK or NONE, and its
 //   lower half is not a Kickstart of its own (then the file is two images);
+// - a Kickstart disk: the image after its first 512 bytes counts like a plain image; the size and
+//   the mark alone claim nothing;
 // - a single split half is named from its header words alone (signature, mark and, for 128 KB and
 //   256 KB halves, half of a catalogue key): it gives no plain image.
 RecognisedForm recogniseForm(Bytes file, const FormContext& context);
 
 // Sizes a file of some form can have: a multiple of 128 KB up to 4 MB, or that plus the encrypted
-// header.
+// header, or a Kickstart disk's.
 bool canHoldForm(std::uint64_t size);
 
 // Evidence used by the recognition, also for the pair given to merge: the header signature at

@@ -90,6 +90,7 @@ std::string describeForm(const RecognisedForm& form) {
         parts.push_back(std::to_string(count) + " images in slots of " + sizeText(slot));
     }
     if (form.has(FormStep::HalvesExchanged)) parts.emplace_back("a 1 MB image, halves exchanged");
+    if (form.has(FormStep::KickstartDisk)) parts.emplace_back("a Kickstart disk");
     std::string text;
     for (const std::string& part : parts) {
         if (!text.empty()) text += ", ";

@@ -12,6 +12,7 @@
 #include "forms/combined.h"
 #include "forms/encrypted.h"
 #include "forms/halves.h"
+#include "forms/kickstart_disk.h"
 #include "forms/repeated.h"
 #include "forms/split.h"
 #include "tests/support/image_builder.h"
@@ -208,8 +209,30 @@ std::vector<Row> formRows(const RandomKey& key) {
                     {},
                     {.steps = {S::HalvesExchanged}, .images = {a1m}}});
 
+    rows.push_back({"Kickstart disk",
+                    *makeKickstartDisk(a256),
+                    {},
+                    {.steps = {S::KickstartDisk}, .images = {a256}, .offsets = {512}}});
+    rows.push_back({"Kickstart disk of a BAD image",
+                    *makeKickstartDisk(withByteChanged(a256, 0x30000)),
+                    {},
+                    {.steps = {S::KickstartDisk},
+                     .images = {withByteChanged(a256, 0x30000)},
+                     .offsets = {512}}});
+
     // Near misses: nothing is claimed.
     const Expected nothing{.status = FormStatus::NotRecognised, .offsets = {}};
+    {
+        ImageBytes disk = *makeKickstartDisk(a256);
+        disk.push_back(0);
+        rows.push_back({"KICK with a wrong size", disk, {}, nothing});
+        disk.pop_back();
+        disk[3] = 'X';
+        rows.push_back({"a disk of the size without KICK", disk, {}, nothing});
+        ImageBytes junk = randomBytes(kickstartDiskSize, key.seed);
+        std::copy(kickstartDiskMark.begin(), kickstartDiskMark.end(), junk.begin());
+        rows.push_back({"KICK and random bytes", junk, {}, nothing});
+    }
     ImageBytes headed = randomBytes(k512 + 11, key.seed);
     std::copy(encryptedHeader.begin(), encryptedHeader.end(), headed.begin());
     ImageBytes headedOdd = randomBytes(5000, key.seed);
@@ -322,10 +345,11 @@ TEST(RecogniseForm, SignatureAndSumStandInForTheAnalysis) {
 
 TEST(CanHoldForm, SizesOfEveryForm) {
     for (std::uint64_t size :
-         {0x20000ull, 0x40000ull, 0x60000ull, 0x400000ull, 0x4000Bull, 0x40000Bull + 0x0ull}) {
+         {0x20000ull, 0x40000ull, 0x60000ull, 0x400000ull, 0x4000Bull, 0x40000Bull, 901120ull}) {
         EXPECT_TRUE(canHoldForm(size)) << size;
     }
-    for (std::uint64_t size : {0ull, 11ull, 0x1FFFFull, 0x420000ull, 0x40001ull, 0x40000Cull}) {
+    for (std::uint64_t size :
+         {0ull, 11ull, 0x1FFFFull, 0x420000ull, 0x40001ull, 0x40000Cull, 901121ull, 901119ull}) {
         EXPECT_FALSE(canHoldForm(size)) << size;
     }
 }

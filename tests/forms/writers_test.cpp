@@ -10,6 +10,7 @@
 #include "forms/combined.h"
 #include "forms/encrypted.h"
 #include "forms/halves.h"
+#include "forms/kickstart_disk.h"
 #include "forms/recognise.h"
 #include "forms/repeated.h"
 #include "forms/split.h"
@@ -46,6 +47,17 @@ TEST(FormWriters, DecodingWhatEveryWriterMadeGivesTheImagesBack) {
             const ImageBytes x = acceptedImage(size, 7);
             const ImageBytes y = acceptedImage(size, 8);
             switch (info.step) {
+                case FormStep::KickstartDisk: {
+                    const std::optional<ImageBytes> disk = makeKickstartDisk(x);
+                    ASSERT_EQ(disk.has_value(), size == k256) << "only 256 KB fits a disk";
+                    if (!disk) break;
+                    EXPECT_EQ(disk->size(), kickstartDiskSize);
+                    EXPECT_TRUE(ImageBytes(kickstartDiskImage(*disk)->begin(),
+                                           kickstartDiskImage(*disk)->end()) == x);
+                    EXPECT_TRUE(plainImages(recogniseForm(*disk, {})) ==
+                                std::vector<ImageBytes>{x});
+                    break;
+                }
                 case FormStep::Encrypted: {
                     const ImageBytes file = encryptImage(x, key);
                     EXPECT_TRUE(decryptImage(file, key) == x);
