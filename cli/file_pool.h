@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,8 +15,17 @@
 
 namespace vindle::cli {
 
-// The cores this process may run on.
-unsigned availableCores();
+// How many CPUs' time the control groups of this process may take at once: the smallest CPU quota
+// set on its group or any group above it, divided by its period and rounded up (cgroup v2
+// cpu.max, v1 cpu.cfs_quota_us over cpu.cfs_period_us); nothing when no quota is set. Containers
+// and CI runners are limited this way while every core of the machine stays in the affinity
+// mask. root is the root of the file tree that holds /proc and /sys ("/"; a test gives a tree of
+// its own).
+std::optional<unsigned> cgroupCpuLimit(const std::filesystem::path& root);
+
+// The files checked at a time by default: the cores this process may run on, no more than its
+// CPU quota allows, at least 1.
+unsigned availableCores(const std::filesystem::path& root = "/");
 
 // Runs work(0), work(1), ... work(count - 1) on a number of threads and hands the results back in
 // index order, each as soon as it and all before it are done. At most a few results per thread

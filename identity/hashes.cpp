@@ -44,10 +44,9 @@ std::uint32_t crc32Of(Bytes bytes) {
 
 std::string crc32Hex(Bytes bytes) {
     const std::uint32_t crc = crc32Of(bytes);
-    const unsigned char big[4] = {static_cast<unsigned char>(crc >> 24),
-                                  static_cast<unsigned char>(crc >> 16),
-                                  static_cast<unsigned char>(crc >> 8),
-                                  static_cast<unsigned char>(crc)};
+    const unsigned char big[4] = {
+        static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+        static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
     return hex(big, sizeof big);
 }
 
