@@ -62,12 +62,40 @@ Candidate evaluate(Bytes bytes, std::size_t offset = 0, std::size_t repeat = 1) 
     return {evidence, PlainImage{offset, repeat, std::move(copy), std::move(outcome)}};
 }
 
-bool single(Evidence e) {
+// The one rule for every image a form yields: the analysis accepts it (whatever its verdict, which
+// is then shown), or it shows a header signature and a right ROM sum.
+bool counts(Evidence e) {
     return e != Evidence::None;
 }
 
-bool strict(Evidence e) {
-    return e == Evidence::Good || e == Evidence::Signed;
+// The version key and the stored checksum of an image: two images that agree in both are copies
+// of one variant of one release, so where they differ, one of them is damaged.
+bool sameVariant(Bytes a, Bytes b) {
+    if (a.size() != b.size() || !isImageSize(a.size())) return false;
+    const std::size_t key = a.size() == imageSize1M ? 0x8000C : 12;
+    const std::size_t stored = a.size() - 24;
+    return std::equal(a.begin() + key, a.begin() + key + 8, b.begin() + key) &&
+           std::equal(a.begin() + stored, a.begin() + stored + 4, b.begin() + stored);
+}
+
+bool differingCopies(Bytes a, Bytes b) {
+    return sameVariant(a, b) && !std::ranges::equal(a, b);
+}
+
+// A 1 MB ROM holds an extension ROM in its lower half, which the Amiga maps at 0xE00000 or
+// 0xF00000 (as its reset address says), and a Kickstart in its upper half: one ROM, not a switcher
+// of two images.
+bool isExtensionHalf(Bytes half) {
+    return half.size() >= 8 && half[4] == 0x00 && (half[5] == 0xE0 || half[5] == 0xF0);
+}
+
+bool signsAlone(Bytes window) {
+    return hasKickstartSignature(window) && romChecksum(window) == 0xFFFFFFFFu;
+}
+
+bool isExtendedRom(Bytes image) {
+    return image.size() == imageSize1M && isExtensionHalf(image.first(imageSize512K)) &&
+           signsAlone(image.subspan(imageSize512K));
 }
 
 bool claim(RecognisedForm& form, FormStep step, Candidate&& found) {
@@ -82,7 +110,7 @@ bool tryRepeated(Bytes bytes, RecognisedForm& form) {
         const std::optional<std::size_t> count = repeatCount(bytes, period);
         if (!count) continue;
         Candidate found = evaluate(bytes.first(period), 0, *count);
-        if (!single(found.evidence)) continue;
+        if (!counts(found.evidence)) continue;
         form.repeatCount = *count;
         return claim(form, FormStep::Repeated, std::move(found));
     }
@@ -99,13 +127,20 @@ std::optional<PlainImage> slotImage(Bytes slot, std::size_t offset) {
             if (!count) continue;
             copies = *count;
         }
-        Candidate found = evaluate(slot.first(size), offset, copies);
-        if (strict(found.evidence)) return std::move(found.image);
+        const Bytes image = slot.first(size);
+        // Two copies of one image, one of them changed, are not a 1 MB image.
+        if (size == imageSize1M &&
+            differingCopies(image.first(imageSize512K), image.subspan(imageSize512K))) {
+            continue;
+        }
+        Candidate found = evaluate(image, offset, copies);
+        if (counts(found.evidence)) return std::move(found.image);
     }
     return std::nullopt;
 }
 
 bool tryCombined(Bytes bytes, RecognisedForm& form) {
+    if (isExtendedRom(bytes)) return false;
     for (std::size_t count : slotCounts) {
         if (bytes.size() % count != 0 || bytes.size() / count < imageSize256K) continue;
         std::vector<PlainImage> images;
@@ -116,6 +151,13 @@ bool tryCombined(Bytes bytes, RecognisedForm& form) {
             images.push_back(std::move(*image));
         }
         if (images.size() != count) continue;
+        // Slots that hold one variant of one release but differ are a repeated image with a
+        // damaged copy, not a switcher: a release without a ROM checksum would not show it.
+        const bool damagedCopy = std::ranges::any_of(images, [&](const PlainImage& a) {
+            return std::ranges::any_of(
+                images, [&](const PlainImage& b) { return differingCopies(a.bytes, b.bytes); });
+        });
+        if (damagedCopy) return false;
         form.status = FormStatus::Recognised;
         form.steps.push_back(FormStep::Combined);
         for (const PlainImage& image : images)
@@ -130,7 +172,7 @@ bool tryHalvesExchanged(Bytes bytes, RecognisedForm& form) {
     if (bytes.size() != imageSize1M) return false;
     const ImageBytes exchanged = swapHalves(bytes);
     Candidate found = evaluate(exchanged);
-    if (found.evidence != Evidence::Good) return false;
+    if (!counts(found.evidence)) return false;
     if (isSignedImage(Bytes(exchanged).first(imageSize512K))) return false;
     return claim(form, FormStep::HalvesExchanged, std::move(found));
 }
@@ -160,23 +202,26 @@ bool trySplitHalf(Bytes bytes, RecognisedForm& form) {
     if (size != size128K && size != imageSize256K && size != imageSize512K) return false;
     // The hi half holds image bytes 0-1, 4-5, 8-9, 12-13, 16-17: the signature's first word, the
     // upper word of the reset address (the ROM's own base: 00 F8, 00 FC, 00 F0 or 00 E0), the
-    // mark's 00 00 and the key's words 0 and 2. The lo half holds the other words: 4E F9, the
-    // lower word of the reset address, FF FF and the key's words 1 and 3.
+    // mark's upper word and the key's words 0 and 2. The lo half holds the other words: 4E F9, the
+    // lower word of the reset address, the mark's lower word and the key's words 1 and 3. A half
+    // is named when its signature and reset words show a Kickstart and either the mark's word is
+    // the standard one or the key's words are half of a catalogue key (a patched release may
+    // carry another mark).
     const bool hiHeader =
         bytes[0] == 0x11 &&
         (bytes[1] == 0x11 || bytes[1] == 0x14 || bytes[1] == 0x16 ||
          (bytes[1] == 0x09 && size == imageSize512K)) &&
         bytes[2] == 0x00 &&
-        (bytes[3] == 0xF8 || bytes[3] == 0xFC || bytes[3] == 0xF0 || bytes[3] == 0xE0) &&
-        bytes[4] == 0x00 && bytes[5] == 0x00;
-    const bool loHeader =
-        bytes[0] == 0x4E && bytes[1] == 0xF9 && bytes[4] == 0xFF && bytes[5] == 0xFF;
+        (bytes[3] == 0xF8 || bytes[3] == 0xFC || bytes[3] == 0xF0 || bytes[3] == 0xE0);
+    const bool loHeader = bytes[0] == 0x4E && bytes[1] == 0xF9;
     if (!hiHeader && !loHeader) return false;
     const SplitHalf which = hiHeader ? SplitHalf::Hi : SplitHalf::Lo;
+    const bool standardMark =
+        hiHeader ? bytes[4] == 0x00 && bytes[5] == 0x00 : bytes[4] == 0xFF && bytes[5] == 0xFF;
     bool anyRow = false;
     const std::size_t keyAt = size == imageSize512K ? 0x40006 : 6;
     const std::optional<std::string_view> release = keyHalfRelease(bytes, keyAt, which, anyRow);
-    if (!anyRow && size != imageSize512K) return false;
+    if (!standardMark && !anyRow) return false;
     form.status = FormStatus::HalfOnly;
     form.steps.push_back(FormStep::SplitHalf);
     form.half = which;
@@ -194,7 +239,7 @@ bool tryLayouts(Bytes bytes, RecognisedForm& form) {
 bool tryPlainOrLayouts(Bytes bytes, RecognisedForm& form, FormStep step) {
     if (isImageSize(bytes.size())) {
         Candidate found = evaluate(bytes);
-        if (single(found.evidence)) return claim(form, step, std::move(found));
+        if (counts(found.evidence)) return claim(form, step, std::move(found));
     }
     form.steps.push_back(step);
     if (tryLayouts(bytes, form)) return true;
@@ -216,7 +261,7 @@ bool tryEncrypted(Bytes file, const FormContext& context, RecognisedForm& form) 
     const ImageBytes body = *decryptImage(file, *context.key);
     if (isImageSize(body.size())) {
         Candidate found = evaluate(body);
-        if (single(found.evidence)) {
+        if (counts(found.evidence)) {
             form.status = FormStatus::Recognised;
             form.images.push_back(std::move(*found.image));
             return true;
@@ -276,16 +321,17 @@ bool hasKickstartSignature(Bytes image) {
 
 bool isSignedImage(Bytes image) {
     if (!isImageSize(image.size())) return false;
-    const auto signedAlone = [](Bytes window) {
-        return hasKickstartSignature(window) && romChecksum(window) == 0xFFFFFFFFu;
-    };
+    if (isExtendedRom(image)) return true;
     // Images laid end to end sum right together when each does alone: a first part that is an
     // image by itself means the whole is not one.
     for (std::size_t part : {std::size_t{imageSize256K}, std::size_t{imageSize512K}}) {
-        if (part < image.size() && signedAlone(image.first(part))) return false;
+        if (part < image.size() && signsAlone(image.first(part))) return false;
     }
-    if (signedAlone(image)) return true;
-    return image.size() == imageSize1M && signedAlone(image.subspan(imageSize512K));
+    if (signsAlone(image)) return true;
+    // The upper half of a 1 MB image may be its Kickstart; but not when the lower half is a
+    // changed copy of it.
+    return image.size() == imageSize1M && signsAlone(image.subspan(imageSize512K)) &&
+           !differingCopies(image.first(imageSize512K), image.subspan(imageSize512K));
 }
 
 RecognisedForm recogniseForm(Bytes file, const FormContext& context) {

@@ -91,22 +91,25 @@ struct FormContext {
 // Looks for another form in a file that the analysis refused as it is. Pure: the bytes and the
 // key are only read.
 //
-// Chance must not make a claim. A decoded image counts only when the analysis accepts it, or when
-// it starts with a Kickstart header signature and its ROM sum over the whole image (or, for 1 MB,
-// the upper half) is right, and its first half is not such an image by itself, so two images
-// laid end to end do not pass for one. For the forms with several copies or slots the rule is
-// strict:
+// Chance must not make a claim. One rule holds for every image any form yields: the analysis
+// accepts it (with any verdict, which is shown beside the form: a BAD image stays BAD), or it starts
+// with a Kickstart header signature and its ROM sum over the whole image is right. Images laid end
+// to end do not pass for one: a whole whose first 256 KB or 512 KB is such an image by itself is
+// not one. A 1 MB image counts by its upper half's sum when its lower half is an extension ROM (a
+// reset address at 0xE00000 or 0xF00000), never when its lower half is a changed copy of its upper
+// half. On top of that rule, each form asks what its layout needs:
 // - repeated: every copy is byte for byte the first;
 // - combined: the file is cut into 2, 4 or 8 equal slots (the fewest that work), each slot holds
-//   one image of 256 KB, 512 KB or 1 MB repeated to fill it, and every slot's image is accepted
-//   with the verdict OK or NONE or shows signature and sum. A doubled image with a byte changed in
-//   one copy thus claims nothing: its copies differ and the changed one fails its sum;
-// - halves exchanged: the exchanged image is accepted by the analysis with OK or NONE, and its
-//   lower half is not a Kickstart of its own (then the file is two images);
+//   one image of 256 KB, 512 KB or 1 MB repeated to fill it, and no two slots hold the same
+//   variant of one release (same key, same stored checksum) with different bytes: that is a
+//   repeated image with a damaged copy, which a release without a ROM checksum would not show. A
+//   1 MB ROM of an extension ROM and a Kickstart is one image, not two slots;
+// - halves exchanged: the lower half of the exchanged image is not a Kickstart of its own (then
+//   the file is two images);
 // - a Kickstart disk: the image after its first 512 bytes counts like a plain image; the size and
 //   the mark alone claim nothing;
-// - a single split half is named from its header words alone (signature, mark and, for 128 KB and
-//   256 KB halves, half of a catalogue key): it gives no plain image.
+// - a single split half is named from its header words alone (signature and reset address, and
+//   either the standard mark's word or half of a catalogue key): it gives no plain image.
 RecognisedForm recogniseForm(Bytes file, const FormContext& context);
 
 // Sizes a file of some form can have: a multiple of 128 KB up to 4 MB, or that plus the encrypted

@@ -15,6 +15,7 @@
 #include "forms/kickstart_disk.h"
 #include "forms/repeated.h"
 #include "forms/split.h"
+#include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
@@ -80,6 +81,23 @@ struct Row {
 
 using S = FormStep;
 
+// The shape of the free 1 MB ROMs: an extension ROM mapped at 0xE00000 in the lower half, a
+// Kickstart outside the catalogue in the upper half, each summing right on its own, and an ID string
+// the analysis does not take (so that the forms are asked).
+ImageBytes extendedRom() {
+    ImageBuilder builder(m1);
+    builder.bytes(k512, {0x11, 0x14, 0x4E, 0xF9})
+        .bytes(k512 + 8, {0x00, 0x00, 0xFF, 0xFF})
+        .key({0x00, 0x33, 0x00, 0x01, 0x00, 0x33, 0x00, 0x01})
+        .be32(4, 0xE000D2)
+        .be32(k512 + 4, 0xF800D2)
+        .module({.name = "extension.library", .idString = "extension 1.1 (20.12.2026)"})
+        .at(k512 + 0x100)
+        .module({.name = "exec.library", .idString = "exec 51.1 (20.12.2026)\x01"})
+        .sumHalves();
+    return builder.build();
+}
+
 std::vector<Row> formRows(const RandomKey& key) {
     const ImageBytes a256 = acceptedImage(k256, 1);
     const ImageBytes b256 = acceptedImage(k256, 2);
@@ -89,6 +107,24 @@ std::vector<Row> formRows(const RandomKey& key) {
     const ImageBytes b512 = acceptedImage(k512, 2);
     const ImageBytes a1m = acceptedImage(m1, 1);
     const ImageBytes bad512 = ImageBuilder().modules(43).checksum(ChecksumFix::Wrong).build();
+    const ImageBytes bad256 = ImageBuilder(k256)
+                                  .key(testing::catalogueKeys[3])
+                                  .modules(23)
+                                  .checksum(ChecksumFix::Wrong)
+                                  .build();
+    ImageBytes bad1m = a1m;
+    bad1m[0xFFF00] ^= 1;
+    // A release without a ROM checksum: a changed byte leaves its verdict NONE.
+    const ImageBytes none256 =
+        ImageBuilder(k256).key(testing::catalogueKeys[30]).base(0xF00000).modules(12).build();
+    const ImageBytes patchedMark = ImageBuilder(k256)
+                                       .key(testing::catalogueKeys[4])
+                                       .mark({0xA1, 0xE5, 0xD6, 0xDA})
+                                       .be32(4, 0xFC00D2)
+                                       .modules(23)
+                                       .build();
+    const ImageBytes uncatalogued =
+        ImageBuilder().key({0x00, 0x77, 0x00, 0x01, 0x00, 0x77, 0x00, 0x02}).be32(4, 0xF800D2).build();
     const ImageBytes otherKey = randomBytes(16, key.seed + 1);
     std::vector<Row> rows;
     for (const ImageBytes* image : {&a256, &a512, &a1m}) {
@@ -208,6 +244,31 @@ std::vector<Row> formRows(const RandomKey& key) {
                     swapHalves(a1m),
                     {},
                     {.steps = {S::HalvesExchanged}, .images = {a1m}}});
+    rows.push_back({"BAD 1 MB with its halves exchanged",
+                    swapHalves(bad1m),
+                    {},
+                    {.steps = {S::HalvesExchanged}, .images = {bad1m}}});
+    rows.push_back({"256 KB and a BAD 256 KB on a 27C400",
+                    combined({a256, bad256}, k512),
+                    {},
+                    {.steps = {S::Combined}, .images = {a256, bad256}, .offsets = {0, k256}}});
+    // Halves named by their header words: a patched release's mark, a ROM outside the catalogue.
+    rows.push_back({"hi half of a 256 KB image with a patched mark",
+                    splitHiLo(patchedMark).hi,
+                    {},
+                    {.status = FormStatus::HalfOnly,
+                     .steps = {S::SplitHalf},
+                     .offsets = {},
+                     .half = SplitHalf::Hi,
+                     .wholeSize = k256}});
+    rows.push_back({"lo half of a 512 KB image outside the catalogue",
+                    splitHiLo(uncatalogued).lo,
+                    {},
+                    {.status = FormStatus::HalfOnly,
+                     .steps = {S::SplitHalf},
+                     .offsets = {},
+                     .half = SplitHalf::Lo,
+                     .wholeSize = k512}});
 
     rows.push_back({"Kickstart disk",
                     *makeKickstartDisk(a256),
@@ -260,6 +321,27 @@ std::vector<Row> formRows(const RandomKey& key) {
     const SplitPair pb = splitHiLo(b512);
     rows.push_back(
         {"hi of one image and lo of another, joined", *mergeHiLo(pa.hi, pb.lo), {}, nothing});
+    rows.push_back({"256 KB without a ROM checksum doubled, a byte changed in one copy",
+                    concat({none256, withByteChanged(none256, 0x10000)}),
+                    {},
+                    nothing});
+    rows.push_back({"256 KB without a ROM checksum four times, a byte changed in one copy",
+                    concat({none256, none256, withByteChanged(none256, 0x10000), none256}),
+                    {},
+                    nothing});
+    rows.push_back({"512 KB four times, a byte changed in the first copy",
+                    concat({withByteChanged(a512, 0x7000), a512, a512, a512}),
+                    {},
+                    nothing});
+    rows.push_back({"512 KB eight times, a byte changed in the first copy",
+                    concat({withByteChanged(a512, 0x7000), a512, a512, a512, a512, a512, a512,
+                            a512}),
+                    {},
+                    nothing});
+    rows.push_back({"a 1 MB ROM of an extension ROM and a Kickstart the analysis refuses",
+                    extendedRom(),
+                    {},
+                    nothing});
     rows.push_back({"a refused plain image", ImageBuilder().modules(42).build(), {}, nothing});
     rows.push_back({"a 512 KB Kickstart and junk exchanged",
                     concat({randomBytes(k512, 9), a512}),
@@ -312,8 +394,10 @@ TEST(RecogniseForm, ImagesOfASwitcherAreGoodOnlyWhenEveryOneIs) {
                                .checksum(ChecksumFix::Wrong)
                                .build();
     EXPECT_TRUE(recogniseForm(combined({a, acceptedImage(k256, 2)}, k512), {}).allImagesGood());
-    // A slot whose image sums wrong claims nothing: a switcher is only claimed slot by slot.
-    EXPECT_EQ(recogniseForm(combined({a, bad}, k512), {}).status, FormStatus::NotRecognised);
+    // A slot whose image sums wrong is shown with its verdict BAD, and the switcher is not good.
+    const RecognisedForm withBad = recogniseForm(combined({a, bad}, k512), {});
+    EXPECT_EQ(withBad.status, FormStatus::Recognised);
+    EXPECT_FALSE(withBad.allImagesGood());
     // A single image keeps its BAD verdict beside the form.
     const RecognisedForm swapped = recogniseForm(byteSwap(bad), {});
     EXPECT_EQ(swapped.status, FormStatus::Recognised);
@@ -338,6 +422,10 @@ TEST(RecogniseForm, SignatureAndSumStandInForTheAnalysis) {
     EXPECT_FALSE(isSignedImage(ImageBuilder().signature({0x12, 0x14, 0x4E, 0xF9}).build()));
     const ImageBytes pair = concat({ImageBuilder(k256).build(), ImageBuilder(k256).build()});
     EXPECT_FALSE(isSignedImage(pair)) << "two images do not make one";
+    EXPECT_TRUE(isSignedImage(extendedRom())) << "an extension ROM and a Kickstart make one";
+    const ImageBytes a512 = acceptedImage(k512);
+    EXPECT_FALSE(isSignedImage(concat({withByteChanged(a512, 0x7000), a512})))
+        << "a changed copy and its original make no 1 MB image";
     const RecognisedForm form = recogniseForm(byteSwap(bare), {});
     ASSERT_EQ(form.status, FormStatus::Recognised);
     EXPECT_FALSE(form.images.front().outcome.succeeded());

@@ -682,6 +682,48 @@ TEST_F(VindleRomTest, FixChecksumSaysWhenTheResultIsNoLongerAKnownVariant) {
     EXPECT_EQ(romChecksum(fixed), 0xFFFFFFFFu);
 }
 
+// A release without a ROM checksum cannot show a damaged copy by its verdict: a doubled image whose
+// copies differ is no switcher, so no slot of it is written. A 1 MB ROM of an extension ROM and a
+// Kickstart is one image, written as it is.
+TEST_F(VindleRomTest, PlainTakesNoDamagedCopyForASlotAndA1MbRomAsItIs) {
+    ImageBytes none = ImageBuilder(0x40000)
+                          .key(testing::catalogueKeys[30])
+                          .base(0xF00000)
+                          .modules(12)
+                          .build();
+    ImageBytes doubled = none;
+    doubled.insert(doubled.end(), none.begin(), none.end());
+    doubled[0x50000] ^= 0x40;
+    put("doubled.rom", doubled);
+    const RunResult slot = run({"plain", "doubled.rom", "--slot", "2", "-o", "slot.rom"});
+    EXPECT_NE(slot.status, 0);
+    EXPECT_NE(slot.err.find("no form of a Kickstart image found in it; nothing written"),
+              std::string::npos)
+        << slot.err;
+    EXPECT_FALSE(fs::exists(folder_ / "slot.rom"));
+
+    ImageBuilder builder(0x100000);
+    builder.bytes(0x80000, {0x11, 0x14, 0x4E, 0xF9})
+        .bytes(0x80008, {0x00, 0x00, 0xFF, 0xFF})
+        .key({0x00, 0x33, 0x00, 0x01, 0x00, 0x33, 0x00, 0x01})
+        .be32(4, 0xE000D2)
+        .be32(0x80004, 0xF800D2)
+        .module({.name = "extension.library", .idString = "extension 1.1 (20.12.2026)"})
+        .at(0x80100)
+        .module({.name = "exec.library", .idString = "exec 51.1 (20.12.2026)\x01"})
+        .sumHalves();
+    const ImageBytes rom = builder.build();
+    put("rom.bin", rom);
+    const RunResult plain = run({"plain", "rom.bin", "-o", "plain.rom"});
+    // Written as it is; its status still speaks of what the exact analysis says of it.
+    EXPECT_NE(plain.out.find("plain.rom: written and read back: the plain image of rom.bin "
+                             "(already a plain image, written as it is)"),
+              std::string::npos)
+        << plain.err << plain.out;
+    EXPECT_TRUE(get("plain.rom") == rom);
+    EXPECT_EQ(check({"rom.bin"}).out.find("switcher"), std::string::npos);
+}
+
 TEST_F(VindleRomTest, HelpListsTheChipsWithTheirSizes) {
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{"--help"}, {"eprom", "--help"}}) {
