@@ -275,7 +275,7 @@ bool tryEncrypted(Bytes file, const FormContext& context, RecognisedForm& form) 
 
 bool tryKickstartDisk(Bytes image, RecognisedForm& form) {
     Candidate found = evaluate(image, kickstartDiskImageOffset);
-    if (!single(found.evidence)) return false;
+    if (!counts(found.evidence)) return false;
     return claim(form, FormStep::KickstartDisk, std::move(found));
 }
 
