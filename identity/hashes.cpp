@@ -38,16 +38,19 @@ std::string digestHex(const EVP_MD* type, Bytes bytes) {
 
 }  // namespace
 
-std::uint32_t crc32Of(Bytes bytes) {
-    return libdeflate_crc32(0, bytes.data(), bytes.size());
+std::uint32_t crc32Of(Bytes bytes, std::uint32_t previous) {
+    return libdeflate_crc32(previous, bytes.data(), bytes.size());
 }
 
-std::string crc32Hex(Bytes bytes) {
-    const std::uint32_t crc = crc32Of(bytes);
+std::string crc32Hex(std::uint32_t crc) {
     const unsigned char big[4] = {
         static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
         static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
     return hex(big, sizeof big);
+}
+
+std::string crc32Hex(Bytes bytes) {
+    return crc32Hex(crc32Of(bytes));
 }
 
 std::string md5Hex(Bytes bytes) {

@@ -18,7 +18,10 @@ struct FileHashes {
     std::string sha1;   // 40 digits
 };
 
-std::uint32_t crc32Of(Bytes bytes);
+// The CRC32 of bytes; given the CRC32 of the bytes before them, that of the whole, so that the
+// CRC32 of a file's first part is had on the way to the file's own.
+std::uint32_t crc32Of(Bytes bytes, std::uint32_t previous = 0);
+std::string crc32Hex(std::uint32_t crc32);
 std::string crc32Hex(Bytes bytes);
 std::string md5Hex(Bytes bytes);
 std::string sha1Hex(Bytes bytes);

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Checks what an installation of Vindle puts on the system, staged under ROOT (the package
 # unpacked, or `cmake --install --prefix ROOT/usr`): the programs with their manual pages, the
-# completions, the desktop entry, the icons, the metainfo and the licence, and nothing else. The
-# desktop entry, the metainfo and the manual pages are validated with the tools that are installed.
+# completions, the tables of known dumps, the desktop entry, the icons, the metainfo and the
+# licence, and nothing else. The desktop entry, the metainfo and the manual pages are validated
+# with the tools that are installed.
 # Usage: check_staging.sh ROOT SOURCE_DIR VERSION RELEASE_DATE
 set -euo pipefail
 
@@ -58,6 +59,15 @@ for page in "$root/$share"/man/man*/*.gz; do
     fi
     if grep -q '@[A-Z_]*@' <<<"$(zcat "$page")"; then
         fail "${page#"$root/"} has a placeholder left: $(zcat "$page" | grep -m1 '@[A-Z_]*@')"
+    fi
+done
+
+# The tables of known dumps the programs carry, as they are in the source tree.
+for table in known-dumps.tsv stored-checksums.tsv; do
+    need "$share/vindle/$table"
+    if [ -f "$root/$share/vindle/$table" ] &&
+        ! cmp -s "$root/$share/vindle/$table" "$source_dir/data/$table"; then
+        fail "$share/vindle/$table is not data/$table"
     fi
 done
 
