@@ -200,7 +200,7 @@ std::string structureText(const RomStructure& structure) {
 
 std::string structureClause(const RomStructure& structure) {
     const std::size_t count = structure.moduleCount();
-    if (count == 0) return {};
+    if (count == 0 || !structure.findsRom()) return {};
     return "  [boot scan: " + std::to_string(count) +
            (count == 1 ? " resident module" : " resident modules") +
            (structure.checksumsCorrect() ? ", ROM checksum right]" : ", ROM checksum wrong]");

@@ -15,7 +15,8 @@ std::string structureText(const RomStructure& structure);
 
 // The clause a refused line gets when the boot scan finds resident modules, so that a working ROM
 // that is not in the catalogue stands apart from a broken file:
-// "  [boot scan: 43 resident modules, ROM checksum right]". Empty without modules.
+// "  [boot scan: 43 resident modules, ROM checksum right]". Empty without modules, and empty when
+// the scan finds no ROM (RomStructure::findsRom): a match word in noise is no module.
 std::string structureClause(const RomStructure& structure);
 
 }  // namespace vindle::cli

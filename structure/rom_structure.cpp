@@ -419,6 +419,20 @@ std::size_t RomStructure::moduleCount() const {
     return count;
 }
 
+bool RomStructure::findsRom() const {
+    // Kickstarts and extension ROMs are mapped between 0xE00000 and the end of the 24-bit space.
+    const auto kickstartBase = [](std::uint32_t base) {
+        return base >= 0xE00000 && base <= 0xFF0000;
+    };
+    if (wholeChecksumCorrect.value_or(false) && moduleCount() > 0) return true;
+    return std::any_of(roms.begin(), roms.end(), [&](const StructureRom& rom) {
+        if (rom.modules.empty()) return false;
+        const RomHeader& header = rom.header;
+        return header.checksumCorrect ||
+               (header.baseAddress && kickstartBase(*header.baseAddress) && header.baseVotes >= 2);
+    });
+}
+
 bool RomStructure::checksumsCorrect() const {
     if (wholeChecksumCorrect.value_or(false)) return true;
     return std::all_of(roms.begin(), roms.end(), [](const StructureRom& rom) {

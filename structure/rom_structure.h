@@ -126,6 +126,10 @@ struct RomStructure {
     std::vector<Finding> findings;  // in ascending offset
 
     std::size_t moduleCount() const;
+    // The scan finds a ROM, not noise: modules in a ROM that sums right, or under a base inside
+    // the Kickstart address ranges that at least two match words agree on. A single match word in
+    // random bytes always votes for a base of its own.
+    bool findsRom() const;
     // Every ROM with modules sums right, or a 1 MB image does as a whole.
     bool checksumsCorrect() const;
 };

@@ -653,7 +653,7 @@ TEST_F(VindleCheckForms, TheDefaultLineSaysWhatTheFileIsAndHowToGetThePlainImage
              "halves.rom"},
         {"kick hi.bin", splitHiLo(a512_).hi,
          "kick hi.bin: " + unknownVersion +
-             "  [boot scan: 1 resident module, ROM checksum wrong]  =>  hi half (bytes 0-1 of "
+             "  =>  hi half (bytes 0-1 of "
              "every longword) of a 512 kB image: its lo half is "
              "needed: vindle-check --merge 'kick hi.bin' LO"},
         {"kick_lo.bin", splitHiLo(a512_).lo,

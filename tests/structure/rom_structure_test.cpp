@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -396,6 +397,27 @@ TEST(RomStructure, ChecksumVerdictOverTheRomsWithModules) {
 
 // The boot scan and the exact analysis's scan agree on every image the exact analysis accepts
 // that the builder makes: same modules, same order, same addresses, offsets and texts.
+// Random bytes carry a match word now and then, and a single one always names a base of its own:
+// that is no ROM. A Kickstart, even one whose sum is spoilt, is found.
+TEST(RomStructure, FindsARomOnlyWhereThereIsOne) {
+    std::mt19937 generator(20261220);
+    std::size_t withModules = 0;
+    for (int k = 0; k < 60; ++k) {
+        std::vector<std::uint8_t> noise(k % 3 == 0 ? 0x40000 : k % 3 == 1 ? 0x80000 : 0x100000);
+        for (std::uint8_t& b : noise)
+            b = static_cast<std::uint8_t>(generator());
+        const RomStructure structure = describeStructure(noise);
+        withModules += structure.moduleCount() > 0;
+        EXPECT_FALSE(structure.findsRom()) << "noise " << k;
+    }
+    EXPECT_GT(withModules, 0u) << "the noise should hold some match words that look like tags";
+    for (std::size_t size : {0x40000u, 0x80000u, 0x100000u}) {
+        EXPECT_TRUE(describeStructure(testing::acceptedImage(size)).findsRom()) << size;
+    }
+    EXPECT_TRUE(describeStructure(ImageBuilder().modules(43).checksum(ChecksumFix::Wrong).build())
+                    .findsRom());
+}
+
 TEST(RomStructure, ListsTheModulesOfTheExactAnalysis) {
     struct Accepted {
         const char* name;
