@@ -11,7 +11,9 @@
 namespace vindle {
 
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv), outOfMemory(showOutOfMemoryBox) {}
+    : QApplication(argc, argv), outOfMemory(showOutOfMemoryBox) {
+    setApplicationName(QLatin1String(windowClassName));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

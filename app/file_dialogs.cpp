@@ -144,6 +144,8 @@ FileDialogSpec fileDialogSpec(FileDialogMode mode) {
 void configureFileDialog(QFileDialog& dialog, FileDialogMode mode, const QString& initialPath) {
     const FileDialogSpec spec = fileDialogSpec(mode);
     dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The desktop's own dialog gets no title of its own from Qt: it is given the usual one.
+    dialog.setWindowTitle(dialogTitle(mode));
     // Opening accepts only an existing file; saving any name (checkChosenName checks the folder).
     dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Qt and the desktop add a default suffix even to a name that exists as typed, and ask about

@@ -6,9 +6,12 @@
 #include <unistd.h>
 #include <cstdio>
 
+#include <algorithm>
 #include <new>
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -19,18 +22,22 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QUrl>
 
-#include "app/box_texts.h"
 #include "base/messages.h"
 #include "modules/module_details.h"
 #include "report/report.h"
@@ -50,25 +57,14 @@ namespace vindle {
 
 namespace {
 
-// Fixed layout of the client area, in creation (and Tab) order.
-constexpr QRect openGeometry{10, 10, 90, 25};
-constexpr QRect closeGeometry{10, 40, 90, 25};
-constexpr QRect saveReportGeometry{10, 70, 90, 25};
-constexpr QRect quitGeometry{10, 100, 90, 25};
-constexpr QRect infoGroupGeometry{116, 22, 323, 85};
-constexpr QRect infoTextGeometry{126, 42, 272, 55};
-constexpr QRect statusIconGeometry{399, 52, 32, 32};
-constexpr QRect modulesLabelGeometry{10, 140, 120, 17};
-constexpr QRect moduleListGeometry{10, 158, 429, 180};
-constexpr QRect moduleGroupGeometry{10, 338, 429, 105};
-constexpr QRect moduleDetailsGeometry{20, 358, 410, 52};
-constexpr QRect extractGeometry{180, 410, 90, 25};
-
 constexpr int iconSize = 32;
 // The sizes the application icon is drawn at; the desktop picks the one that suits its scale.
 constexpr int applicationIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 constexpr const char* creditLine = "Written by the Vindle developers";
+
+// The key of a button's command, as the desktop writes it, kept with the button for its tooltip.
+constexpr const char* shortcutProperty = "vindleShortcut";
 
 #define VINDLE_STRINGIFY2(x) #x
 #define VINDLE_STRINGIFY(x) VINDLE_STRINGIFY2(x)
@@ -143,14 +139,132 @@ protected:
         }
         return command;
     }
+
+    // The list shows that it has the keyboard by a frame in the highlight colour, as the other
+    // controls do, so one control at a time looks focused.
+    bool event(QEvent* event) override {
+        const bool handled = QListWidget::event(event);
+        if (event->type() == QEvent::Paint && hasFocus()) {
+            QPainter painter(this);
+            drawFocusFrame(painter, rect(), std::max(1, frameWidth()));
+        }
+        return handled;
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        QListWidget::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(viewport());
+            drawFocusFrame(painter, viewport()->rect(), 1);
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        QListWidget::focusInEvent(event);
+        update();
+        viewport()->update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        QListWidget::focusOutEvent(event);
+        update();
+        viewport()->update();
+    }
+
+private:
+    void drawFocusFrame(QPainter& painter, QRect area, int width) const {
+        const QColor highlight = palette().color(QPalette::Active, QPalette::Highlight);
+        for (int ring = 0; ring < width; ++ring) {
+            painter.setPen(highlight);
+            painter.drawRect(area.adjusted(ring, ring, -1 - ring, -1 - ring));
+        }
+    }
 };
 
-}  // namespace
+// A push button that shows the default-button look only while it has the keyboard. The button
+// that last had the focus stays the default one (Enter clicks it once the focus comes back), but
+// while the list has the focus no button looks focused.
+class CommandButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
 
-QPoint centredPosition(QRect screen) {
-    return {screen.x() + (screen.width() - frameSize.width()) / 2,
-            screen.y() + (screen.height() - frameSize.height()) / 2};
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        if (!hasFocus()) {
+            option.features &= ~QStyleOptionButton::DefaultButton;
+        }
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
+
+// A text box whose text a screen reader reads as its text (its name says which box it is), and
+// which tells the reader when the text changes, wherever the focus is.
+class BoxLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
+class BoxAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit BoxAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // Read-only text: no selections, the caret at the start.
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        return boxText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(boxText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+    using QAccessibleWidget::text;
+
+private:
+    QString boxText() const { return static_cast<const QLabel*>(object())->text(); }
+};
+
+// The program's window is a frame to the desktop's screen readers, its text boxes texts.
+QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<MainWindow*>(object)) {
+        return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    if (auto* box = dynamic_cast<BoxLabel*>(object)) {
+        return new BoxAccessible(box);
+    }
+    return nullptr;
 }
+
+void installAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
 
 QString plainToolTip(const QString& text) {
     if (text.isEmpty()) {
@@ -162,6 +276,16 @@ QString plainToolTip(const QString& text) {
            QStringLiteral("</p>");
 }
 
+QString informationToolTip(const QString& path, const QString& knownDump) {
+    QStringList lines;
+    for (const QString& line : {path, knownDump}) {
+        if (!line.isEmpty()) {
+            lines << line;
+        }
+    }
+    return plainToolTip(lines.join(QLatin1Char('\n')));
+}
+
 QString mainWindowTitle() {
     return QStringLiteral("Vindle ") + QLatin1String(versionText);
 }
@@ -170,31 +294,6 @@ QString aboutText() {
     return QStringLiteral("%1\n%2\nBuilt with %3 and Qt %4")
         .arg(mainWindowTitle() + QStringLiteral(" (%1)").arg(QLatin1String(releaseDateText)),
              QLatin1String(creditLine), QLatin1String(compilerName), QLatin1String(QT_VERSION_STR));
-}
-
-QFont guiFont() {
-    // Measured once: the samples and the platform's font do not change while the program runs.
-    static const QFont fitted = [] {
-        QStringList informationTexts = informationBoxSamples();
-        informationTexts << aboutText();
-        const QStringList detailsTexts = moduleDetailsSamples();
-        QFont font = QApplication::font();
-        for (qreal points = 8.0; points >= 6.0; points -= 0.5) {
-            font.setPointSizeF(points);
-            bool fits = true;
-            for (const QString& text : informationTexts) {
-                fits = fits && fitsOnLines(font, text, infoTextGeometry.size());
-            }
-            for (const QString& text : detailsTexts) {
-                fits = fits && fitsWrapped(font, text, moduleDetailsGeometry.size());
-            }
-            if (fits) {
-                break;
-            }
-        }
-        return font;
-    }();
-    return fitted;
 }
 
 QIcon applicationIcon() {
@@ -228,10 +327,12 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      scale_(fitWindowScale(QApplication::font())) {
+    installAccessibleFactory();
     setWindowTitle(mainWindowTitle());
     setWindowIcon(applicationIcon());
-    setFixedSize(clientSize);
+    setFixedSize(scaledSize(clientSize, scale_.factor));
     // Read once: the list keeps this colour even if the system colours change later.
     buttonFaceColour_ = palette().color(QPalette::Button);
     createControls();
@@ -239,7 +340,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     describeControls();
     setAcceptDrops(true);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(centredPosition(screen->geometry()));
+        move(centredPosition(screen->geometry(), scaledFrameSize(scale_.factor)));
     }
 }
 
@@ -249,10 +350,10 @@ MainWindow::~MainWindow() {
 
 QPushButton* MainWindow::addButton(const char* name, const char* text, QRect geometry,
                                    bool enabled) {
-    auto* button = new QPushButton(QLatin1String(text), this);
+    auto* button = new CommandButton(QLatin1String(text), this);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(guiFont());
+    button->setGeometry(scaledRect(geometry, scale_.factor));
+    button->setFont(scale_.font);
     // Enter and Return click the focused button, as in a dialog.
     button->setAutoDefault(true);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -262,12 +363,12 @@ QPushButton* MainWindow::addButton(const char* name, const char* text, QRect geo
 }
 
 QLabel* MainWindow::addLabel(const char* name, const QString& text, QRect geometry, bool enabled) {
-    auto* label = new QLabel(this);
+    auto* label = new BoxLabel(this);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(geometry);
-    label->setFont(guiFont());
+    label->setGeometry(scaledRect(geometry, scale_.factor));
+    label->setFont(scale_.font);
     label->setEnabled(enabled);
     label->setText(text);
     return label;
@@ -277,24 +378,27 @@ QGroupBox* MainWindow::addGroup(const char* name, const char* title, QRect geome
     // A frame with a title, drawn behind the controls created after it; never focused.
     auto* group = new QGroupBox(QLatin1String(title), this);
     group->setObjectName(QLatin1String(name));
-    group->setGeometry(geometry);
-    group->setFont(guiFont());
+    group->setGeometry(scaledRect(geometry, scale_.factor));
+    group->setFont(scale_.font);
     group->setFocusPolicy(Qt::NoFocus);
     group->setEnabled(enabled);
     return group;
 }
 
 void MainWindow::createControls() {
-    openButton_ = addButton("openButton", "Open...", openGeometry, true);
+    openButton_ = addButton("openButton", openText, openGeometry, true);
     setRememberedButton(openButton_);
-    closeButton_ = addButton("closeButton", "Close", closeGeometry, false);
-    saveReportButton_ = addButton("saveReportButton", "Save report...", saveReportGeometry, false);
-    quitButton_ = addButton("quitButton", "Quit", quitGeometry, true);
-    infoGroup_ = addGroup("infoGroup", " Informations ", infoGroupGeometry, true);
+    closeButton_ = addButton("closeButton", closeText, closeGeometry, false);
+    saveReportButton_ = addButton("saveReportButton", saveReportText, saveReportGeometry, false);
+    quitButton_ = addButton("quitButton", quitText, quitGeometry, true);
+    infoGroup_ = addGroup("infoGroup", infoGroupTitle, infoGroupGeometry, true);
     infoText_ = addLabel("infoText", aboutText(), infoTextGeometry, true);
     // A static text breaks a line too long for its box at a word rather than cutting it off.
     infoText_->setWordWrap(true);
+    // Ctrl+C copies the box's text wherever the focus is, but in the list, which copies its row.
     auto* copy = new QAction(QStringLiteral("Copy"), infoText_);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WindowShortcut);
     connect(copy, &QAction::triggered, this,
             [this] { QGuiApplication::clipboard()->setText(infoText_->text()); });
     infoText_->addAction(copy);
@@ -303,7 +407,9 @@ void MainWindow::createControls() {
     statusIcon_ = new QLabel(this);
     statusIcon_->setObjectName(QStringLiteral("statusIcon"));
     statusIcon_->setTextFormat(Qt::PlainText);
-    statusIcon_->setGeometry(statusIconGeometry);
+    statusIcon_->setGeometry(scaledRect(statusIconGeometry, scale_.factor));
+    // The picture keeps its size; a larger layout gives it room around it.
+    statusIcon_->setAlignment(Qt::AlignCenter);
     setStatusIcon(StatusIcon::Information);
 
     modulesLabel_ =
@@ -311,8 +417,8 @@ void MainWindow::createControls() {
 
     moduleList_ = new ModuleList(this);
     moduleList_->setObjectName(QStringLiteral("moduleList"));
-    moduleList_->setGeometry(moduleListGeometry);
-    moduleList_->setFont(guiFont());
+    moduleList_->setGeometry(scaledRect(moduleListGeometry, scale_.factor));
+    moduleList_->setFont(scale_.font);
     // Rows stay in the order of the module table: that order is the order in the ROM.
     moduleList_->setSortingEnabled(false);
     moduleList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -334,11 +440,11 @@ void MainWindow::createControls() {
     moduleList_->setEnabled(false);
     connect(moduleList_, &QListWidget::itemSelectionChanged, this, &MainWindow::showModuleDetails);
 
-    moduleGroup_ = addGroup("moduleGroup", " Selected module ", moduleGroupGeometry, false);
+    moduleGroup_ = addGroup("moduleGroup", moduleGroupTitle, moduleGroupGeometry, false);
     moduleDetails_ =
         addLabel("moduleDetails", windowText(idleModuleDetails), moduleDetailsGeometry, false);
     moduleDetails_->setWordWrap(true);
-    extractButton_ = addButton("extractButton", "Extract...", extractGeometry, false);
+    extractButton_ = addButton("extractButton", extractText, extractGeometry, false);
     modulesLabel_->setBuddy(moduleList_);
 
     connect(openButton_, &QPushButton::clicked, this, [this] { guarded([this] { openImage(); }); });
@@ -353,7 +459,7 @@ void MainWindow::createControls() {
 
 void MainWindow::createShortcuts() {
     // The desktop's usual keys for the four commands; each does what its button does, and only
-    // while that button is enabled.
+    // while that button is enabled. The button's tooltip names its key.
     const struct {
         QKeyCombination keys;
         QPushButton* button;
@@ -372,7 +478,22 @@ void MainWindow::createShortcuts() {
                 button->click();
             }
         });
+        button->setProperty(shortcutProperty, keys->key().toString(QKeySequence::NativeText));
     }
+    // The keyboard's ways to a context menu open the information box's, wherever the focus is.
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::SHIFT | Qt::Key_F10), QKeyCombination(Qt::Key_Menu)}) {
+        auto* menuKey = new QShortcut(QKeySequence(keys), this);
+        menuKey->setContext(Qt::WindowShortcut);
+        connect(menuKey, &QShortcut::activated, this, &MainWindow::showInformationMenu);
+    }
+}
+
+void MainWindow::showInformationMenu() {
+    auto* menu = new QMenu(infoText_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addActions(infoText_->actions());
+    menu->popup(infoText_->mapToGlobal(QPoint(0, 0)));
 }
 
 void MainWindow::describeControls() {
@@ -381,11 +502,11 @@ void MainWindow::describeControls() {
         const char* name;
         const char* description;
     } descriptions[] = {
-        {openButton_, "Open...", "Choose a Kickstart image file to check (Ctrl+O)"},
-        {closeButton_, "Close", "Close the image and clear the window (Ctrl+W)"},
+        {openButton_, "Open...", "Choose a Kickstart image file to check"},
+        {closeButton_, "Close", "Close the image and clear the window"},
         {saveReportButton_, "Save report...",
-         "Write the summary and the list of resident modules to a text file (Ctrl+S)"},
-        {quitButton_, "Quit", "End Vindle (Ctrl+Q)"},
+         "Write the summary and the list of resident modules to a text file"},
+        {quitButton_, "Quit", "End Vindle"},
         {infoGroup_, "Informations", "The summary of the image, or why it was refused"},
         {infoText_, "Informations", ""},
         {statusIcon_, "", ""},
@@ -401,11 +522,21 @@ void MainWindow::describeControls() {
         if (entry.name[0] != '\0') {
             entry.control->setAccessibleName(QLatin1String(entry.name));
         }
-        if (entry.description[0] != '\0') {
-            entry.control->setAccessibleDescription(QLatin1String(entry.description));
+        if (entry.description[0] == '\0') {
+            continue;
         }
+        QString description = QLatin1String(entry.description);
+        // A button's description and tooltip say what it does and name its key.
+        if (qobject_cast<QPushButton*>(entry.control) != nullptr) {
+            const QString keys = entry.control->property(shortcutProperty).toString();
+            if (!keys.isEmpty()) {
+                description += QStringLiteral(" (%1)").arg(keys);
+            }
+            entry.control->setToolTip(plainToolTip(description));
+        }
+        entry.control->setAccessibleDescription(description);
     }
-    // The texts of the boxes are their descriptions, kept up to date as they change.
+    // The texts of the boxes are also their descriptions, kept up to date as they change.
     for (QLabel* box : {infoText_, modulesLabel_, moduleDetails_}) {
         box->setAccessibleDescription(box->text());
     }
@@ -465,6 +596,12 @@ bool MainWindow::event(QEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // In the list Ctrl+C copies the row that has the keyboard, as lists do.
+    if (watched == moduleList_ && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::FocusIn) {
         if (auto* button = qobject_cast<QPushButton*>(watched)) {
             setRememberedButton(button);
@@ -513,21 +650,46 @@ void MainWindow::analyse() {
 }
 
 void MainWindow::setBoxText(QLabel* label, const QString& text) {
+    const QString before = label->text();
     label->setText(text);
     label->setAccessibleDescription(text);
-    // The font holds every text the analysis gives in its box; one it cannot hold whole anyway (an
-    // ID string of wide letters with no space to break at) is also in the tooltip, as it stands.
-    label->setToolTip(fitsWrapped(label->font(), text, label->size()) ? QString()
-                                                                      : plainToolTip(text));
+    // The layout holds every text the analysis gives in its box; one it cannot hold whole anyway
+    // (an ID string of wide letters with no space to break at) is also in the tooltip, as it
+    // stands.
+    const bool whole = fitsWrapped(label->font(), measuredText(text), label->size());
+    QString toolTip = whole ? QString() : plainToolTip(text);
+    if (label == infoText_ && whole) {
+        toolTip = informationToolTip(informationFile_);
+    }
+    label->setToolTip(toolTip);
+    // A screen reader hears the new text, though the focus stays where it was.
+    if (before != text) {
+        QAccessibleTextUpdateEvent changed(label, 0, before, text);
+        if (announce) {
+            announce(&changed);
+        }
+    }
+}
+
+void MainWindow::setInformationFile(const std::string& path) {
+    informationFile_ = pathText(path);
+    const QString toolTip = informationToolTip(informationFile_);
+    infoGroup_->setToolTip(toolTip);
+    statusIcon_->setToolTip(toolTip);
+    if (fitsWrapped(infoText_->font(), measuredText(infoText_->text()), infoText_->size())) {
+        infoText_->setToolTip(toolTip);
+    }
 }
 
 void MainWindow::showFailure(const QString& text) {
+    setInformationFile(pathBuffer_);
     setBoxText(infoText_, text);
     setStatusIcon(StatusIcon::Error);
 }
 
 void MainWindow::showLoadedState() {
     selectedModule_ = -1;
+    setInformationFile(pathBuffer_);
     setBoxText(infoText_, windowText(held_->summaryProper()));
     setStatusIcon(held_->verdict == ChecksumVerdict::Bad ? StatusIcon::Error
                                                          : StatusIcon::Application);
@@ -537,8 +699,7 @@ void MainWindow::showLoadedState() {
     focusButton(closeButton_);
     saveReportButton_->setEnabled(true);
     modulesLabel_->setEnabled(true);
-    modulesLabel_->setText(firstLine(held_->modulesLine));
-    modulesLabel_->setAccessibleDescription(modulesLabel_->text());
+    setBoxText(modulesLabel_, firstLine(held_->modulesLine));
     for (const ResidentModule& module : held_->modules) {
         moduleList_->addItem(
             QString::fromLatin1(module.name.data(), static_cast<qsizetype>(module.name.size())));
@@ -561,11 +722,11 @@ void MainWindow::showIdleState() {
     moduleList_->setEnabled(false);
     moduleList_->clear();
     modulesLabel_->setEnabled(false);
-    modulesLabel_->setText(windowText(modulesLabelText));
-    modulesLabel_->setAccessibleDescription(modulesLabel_->text());
+    setBoxText(modulesLabel_, windowText(modulesLabelText));
     moduleDetails_->setEnabled(false);
     setBoxText(moduleDetails_, windowText(idleModuleDetails));
     moduleGroup_->setEnabled(false);
+    setInformationFile({});
     setBoxText(infoText_, aboutText());
     setStatusIcon(StatusIcon::Information);
 }
@@ -590,7 +751,8 @@ void MainWindow::showModuleDetails() {
     selectedModule_ = row;
     moduleGroup_->setEnabled(true);
     moduleDetails_->setEnabled(true);
-    setBoxText(moduleDetails_, moduleDetailsShown(held_->modules[static_cast<std::size_t>(row)]));
+    setBoxText(moduleDetails_,
+               moduleDetailsShown(held_->modules[static_cast<std::size_t>(row)], scale_.font));
     extractButton_->setEnabled(true);
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -14,7 +16,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/box_texts.h"
 #include "app/file_dialogs.h"
+#include "app/window_layout.h"
 #include "sequence/analysis.h"
 
 class QGroupBox;
@@ -26,26 +30,12 @@ namespace vindle {
 
 // "Vindle 1.11"
 QString mainWindowTitle();
-// The frame the layout was drawn for is 455 x 480 with a thin border and a caption; its client
-// area, which holds every control (they end at x 439, y 443), is 449 x 451.
-inline constexpr QSize frameSize{455, 480};
-inline constexpr QSize clientSize{449, 451};
 
 enum class WindowState { Idle, Loaded };
 enum class StatusIcon { Information, Error, Application };
 
-// Where the window's frame goes on a screen with the given geometry (in the desktop's coordinates;
-// the primary screen need not start at 0,0): centred, with the divisions truncating toward zero, so
-// a screen narrower than the frame gives a position a little left of or above the screen.
-QPoint centredPosition(QRect screen);
-
 // The idle text of the information box: release and date, credit, and the tools of this build.
 QString aboutText();
-
-// The one font of every control: the platform's general font at 8 pt, made smaller (to 6 pt at
-// the least) while the widest summary, failure or about text would not fit the information box
-// line for line, or the longest module details the details box.
-QFont guiFont();
 
 // The application's own icon, drawn at every size the desktop asks for; the status icon of a good
 // checksum.
@@ -57,6 +47,11 @@ inline constexpr const char* outOfMemoryText =
 
 // A tooltip that shows text as it stands: never read as rich text, whatever it holds.
 QString plainToolTip(const QString& text);
+
+// The tooltip of the information box: the full path of the file it tells about (the image open,
+// or the file refused), and after it what else is known of that file (the known dump it is, once
+// dumps are identified), each as it stands. Empty when the box tells about no file.
+QString informationToolTip(const QString& path, const QString& knownDump = QString());
 
 // The picture the status icon shows for each kind: 32 x 32 points, drawn for a screen with the
 // given number of device pixels per point.
@@ -78,6 +73,12 @@ public:
     // The one file path that dialogs, drops, loading, report and extraction share.
     const std::string& pathBuffer() const { return pathBuffer_; }
     QPushButton* rememberedButton() const { return rememberedButton_; }
+    // The font of every control and the factor the layout is scaled by.
+    const WindowScale& scale() const { return scale_; }
+
+    // Where the window tells the desktop's screen reader that a box's text changed; by default
+    // through Qt to the reader, if one listens.
+    std::function<void(QAccessibleEvent*)> announce = &QAccessible::updateAccessibility;
 
 protected:
     bool event(QEvent* event) override;
@@ -91,6 +92,7 @@ private:
     void createControls();
     void createShortcuts();
     void describeControls();
+    void showInformationMenu();
     // Runs a command; when memory runs out inside it, says so instead of ending the program.
     template <class Command>
     void guarded(Command&& command);
@@ -111,6 +113,8 @@ private:
     void showModuleDetails();
     void setStatusIcon(StatusIcon kind);
     void setBoxText(QLabel* label, const QString& text);
+    // The file the information box tells about: the image open or the file refused, or none.
+    void setInformationFile(const std::string& path);
     // The push button that last had the focus: it keeps the default-button look, and it gets the
     // focus back whenever the window is activated again.
     void setRememberedButton(QPushButton* button);
@@ -118,12 +122,14 @@ private:
     void releaseHeldImage();
 
     Dialogs& dialogs_;
+    WindowScale scale_;
     std::optional<AnalysisResult> held_;
     std::string pathBuffer_;
     int selectedModule_ = -1;
     StatusIcon statusIconKind_ = StatusIcon::Information;
     QString statusWord_;
     QColor buttonFaceColour_;
+    QString informationFile_;
 
     QPushButton* openButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;

@@ -2,6 +2,7 @@
 // Memory that runs out while an event is handled ends that event, not the program.
 #include <new>
 
+#include <QFile>
 #include <QTest>
 
 #include "app/application.h"
@@ -26,6 +27,14 @@ class ApplicationTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void theDesktopEntryNamesTheWindowsClass() {
+        QCOMPARE(QCoreApplication::applicationName(), QLatin1String(windowClassName));
+        QFile entry(QStringLiteral(VINDLE_DESKTOP_ENTRY));
+        QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
+        QVERIFY(lines.contains(QStringLiteral("StartupWMClass=") + QLatin1String(windowClassName)));
+    }
+
     void outOfMemoryInAnEventIsReportedAndTheProgramGoesOn() {
         auto* application = static_cast<Application*>(QCoreApplication::instance());
         int reported = 0;

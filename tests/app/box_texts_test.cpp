@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include "analysis/catalogue.h"
 #include "app/box_texts.h"
 #include "app/main_window.h"
+#include "app/window_layout.h"
 #include "modules/module_details.h"
 #include "sequence/analysis.h"
 #include "tests/app/fake_dialogs.h"
@@ -238,6 +240,7 @@ class BoxTextsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -245,7 +248,10 @@ private slots:
     void everySummaryIsShownWhole();
     void longestFailuresAreShownWhole();
     void longestModuleDetailsAreShownWhole();
-    void theFontIsNoSmallerThanItMustBe();
+    void theFactorIsTheSmallestAtWhichEveryTextFits();
+    void theFontIsTheDesktopsAtEightPointsAtTheLeast();
+    void controlBytesAreDrawnOrEscaped_data();
+    void controlBytesAreDrawnOrEscaped();
 
 private:
     QLabel* label(const char* name) const {
@@ -269,11 +275,23 @@ private:
     QString widestText_;
 };
 
+// Every test runs with the desktop's font at each of these sizes, in the fonts this machine has.
+void BoxTextsTest::initTestCase_data() {
+    QTest::addColumn<int>("points");
+    for (const int points : {8, 9, 10}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 pt").arg(points))) << points;
+    }
+}
+
 void BoxTextsTest::initTestCase() {
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void BoxTextsTest::init() {
+    QFETCH_GLOBAL(int, points);
+    QFont desktop = QApplication::font();
+    desktop.setPointSize(points);
+    QApplication::setFont(desktop);
     dialogs_ = std::make_unique<FakeDialogs>();
     window_ = std::make_unique<MainWindow>(*dialogs_);
     window_->show();
@@ -294,7 +312,7 @@ void BoxTextsTest::checkShownWhole(const char* box, const QString& text, bool al
         return;
     }
     const QFontMetrics metrics(shownIn->font());
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
+    for (const QString& line : measuredText(text).split(QLatin1Char('\n'))) {
         const int width = metrics.horizontalAdvance(line);
         if (width > widestLine_ && QLatin1String(box) == QLatin1String("infoText")) {
             widestLine_ = width;
@@ -307,7 +325,7 @@ void BoxTextsTest::checkShownWhole(const char* box, const QString& text, bool al
                            .arg(shownIn->width());
         }
     }
-    const QSize size = needed(shownIn, text, allowWrap);
+    const QSize size = needed(shownIn, measuredText(text), allowWrap);
     if (size.width() > shownIn->width() || size.height() > shownIn->height()) {
         faults_ << QStringLiteral("%1: needs %2 x %3 px, the box is %4 x %5")
                        .arg(what)
@@ -316,8 +334,11 @@ void BoxTextsTest::checkShownWhole(const char* box, const QString& text, bool al
                        .arg(shownIn->width())
                        .arg(shownIn->height());
     }
-    // What does not need a tooltip gets none; what is shown whole needs none.
-    if (!shownIn->toolTip().isEmpty()) {
+    // What is shown whole needs no tooltip of its own; the information box's names the file.
+    const QString toolTip = QLatin1String(box) == QLatin1String("infoText")
+                                ? informationToolTip(qPath(window_->pathBuffer()))
+                                : QString();
+    if (shownIn->toolTip() != toolTip) {
         faults_ << QStringLiteral("%1: a tooltip where the box shows all").arg(what);
     }
 }
@@ -469,12 +490,23 @@ void BoxTextsTest::longestModuleDetailsAreShownWhole() {
         QCOMPARE(window_->windowState(), WindowState::Loaded);
         auto* rows = window_->findChild<QListWidget*>(QStringLiteral("moduleList"));
         rows->setCurrentRow(each.row);
-        // The four lines of the details, the ID string's own line break shown as its symbols.
+        // The four lines of the details, the ID string's own line break and escape byte shown in
+        // a form the font draws.
         const std::string composed = composeModuleDetails(module);
-        QString expectedText =
-            QString::fromLatin1(composed.data(), static_cast<qsizetype>(composed.size()));
-        expectedText.replace(QLatin1String("\r\n"), QString::fromUtf8("\u240D\u240A"));
+        const std::size_t afterVersion =
+            std::string_view(" Version: ").size() + each.idString.size();
+        const QString expectedText =
+            QStringLiteral(" Version: ") +
+            visibleIdString(each.idString, label("moduleDetails")->font()) +
+            QString::fromLatin1(composed.data() + afterVersion,
+                                static_cast<qsizetype>(composed.size() - afterVersion));
         QCOMPARE(expectedText.count(QLatin1Char('\n')), 3);
+        const QFontMetrics metrics(label("moduleDetails")->font());
+        for (const QChar character : label("moduleDetails")->text()) {
+            QVERIFY2(character == QLatin1Char('\n') || metrics.inFontUcs4(character.unicode()),
+                     qPrintable(
+                         QStringLiteral("U+%1").arg(character.unicode(), 4, 16, QLatin1Char('0'))));
+        }
         checkShownWhole("moduleDetails", expectedText, false,
                         QString::fromStdString(module.name.str()));
         QTest::mouseClick(button("closeButton"), Qt::LeftButton);
@@ -482,25 +514,112 @@ void BoxTextsTest::longestModuleDetailsAreShownWhole() {
     QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(QLatin1Char('\n'))));
 }
 
-void BoxTextsTest::theFontIsNoSmallerThanItMustBe() {
-    // Half a point larger, some sample would no longer fit: the font is shrunk only as far as the
-    // texts need, and never below 6 pt.
-    const QFont font = guiFont();
-    QVERIFY(font.pointSizeF() >= 6.0 && font.pointSizeF() <= 8.0);
-    if (font.pointSizeF() < 8.0) {
-        QFont larger = font;
-        larger.setPointSizeF(font.pointSizeF() + 0.5);
-        bool allFit = true;
-        QStringList informationTexts = informationBoxSamples();
-        informationTexts << aboutText();
-        for (const QString& text : informationTexts) {
-            allFit = allFit && fitsOnLines(larger, text, QSize(272, 55));
-        }
-        for (const QString& text : moduleDetailsSamples()) {
-            allFit = allFit && fitsWrapped(larger, text, QSize(410, 52));
-        }
-        QVERIFY(!allFit);
+void BoxTextsTest::theFactorIsTheSmallestAtWhichEveryTextFits() {
+    QFETCH_GLOBAL(int, points);
+    const WindowScale& scale = window_->scale();
+    QCOMPARE(scale.font.pointSizeF(), qreal(points));
+    QVERIFY(scale.factor >= 1.0);
+    // Every text fits at the factor; a hundredth less, some text would not.
+    const QList<TextFit> fits = measuredTexts(scale.font);
+    for (const TextFit& fit : fits) {
+        QVERIFY2(fitsAt(fit, scale.factor),
+                 qPrintable(QStringLiteral("%1 [%2]").arg(fit.what, fit.text)));
     }
+    if (scale.factor > 1.0) {
+        QVERIFY(!std::all_of(fits.begin(), fits.end(), [&scale](const TextFit& fit) {
+            return fitsAt(fit, scale.factor - 0.01);
+        }));
+    }
+    // The whole layout is scaled by it, the window centred at its new size.
+    const struct {
+        const char* name;
+        QRect geometry;
+    } controls[] = {{"openButton", openGeometry},
+                    {"closeButton", closeGeometry},
+                    {"saveReportButton", saveReportGeometry},
+                    {"quitButton", quitGeometry},
+                    {"infoGroup", infoGroupGeometry},
+                    {"infoText", infoTextGeometry},
+                    {"statusIcon", statusIconGeometry},
+                    {"modulesLabel", modulesLabelGeometry},
+                    {"moduleList", moduleListGeometry},
+                    {"moduleGroup", moduleGroupGeometry},
+                    {"moduleDetails", moduleDetailsGeometry},
+                    {"extractButton", extractGeometry}};
+    for (const auto& control : controls) {
+        QWidget* widget = window_->findChild<QWidget*>(QLatin1String(control.name));
+        QCOMPARE(widget->geometry(), scaledRect(control.geometry, scale.factor));
+        if (QLatin1String(control.name) != QLatin1String("statusIcon")) {
+            QCOMPARE(widget->font(), scale.font);
+        }
+    }
+    QCOMPARE(window_->size(), scaledSize(clientSize, scale.factor));
+    QCOMPARE(window_->pos(), centredPosition(QGuiApplication::primaryScreen()->geometry(),
+                                             scaledFrameSize(scale.factor)));
+    // The figures: the factor, the font, and the text that takes the most of its box.
+    const TextFit& tightest = scale.tightest;
+    const QSize room = scaledRect(tightest.box, scale.factor).size();
+    qInfo(
+        "%s %g pt: factor %.2f; tightest %s [%s]: %d x %d px in %d x %d px (%d x %d at factor "
+        "1)",
+        qPrintable(QFontInfo(scale.font).family()), scale.font.pointSizeF(), scale.factor,
+        qPrintable(tightest.what), qPrintable(QString(tightest.text).replace('\n', " | ")),
+        tightest.needed.width(), tightest.needed.height(), room.width(), room.height(),
+        tightest.box.width(), tightest.box.height());
+}
+
+void BoxTextsTest::theFontIsTheDesktopsAtEightPointsAtTheLeast() {
+    QFont desktop = QApplication::font();
+    for (const qreal points : {6.0, 7.5, 8.0, 9.0, 12.0}) {
+        desktop.setPointSizeF(points);
+        QCOMPARE(windowFont(desktop).pointSizeF(), std::max(points, 8.0));
+        QCOMPARE(windowFont(desktop).family(), desktop.family());
+    }
+    // A desktop font given in pixels is measured in points too.
+    desktop.setPixelSize(6);
+    QVERIFY(QFontInfo(windowFont(desktop)).pointSizeF() >= 8.0);
+}
+
+void BoxTextsTest::controlBytesAreDrawnOrEscaped_data() {
+    QTest::addColumn<QByteArray>("idString");
+    QTest::addColumn<QString>("withSymbols");
+    QTest::addColumn<QString>("withoutSymbols");
+    QTest::newRow("CR LF") << QByteArray("abc 1.2\r\nxyz") << QString::fromUtf8("abc 1.2␍␊xyz")
+                           << "abc 1.2<CR><LF>xyz";
+    QTest::newRow("NUL, TAB, ESC, US, DEL")
+        << QByteArray("a\0b\tc\x1B[0m\x1F\x7F", 11) << QString::fromUtf8("a␀b␉c␛[0m␟␡")
+        << "a<NUL>b<HT>c<ESC>[0m<US><DEL>";
+    // C1 bytes have no symbols: a terminal's escape (0x9B) and next line (0x85) show their values.
+    QTest::newRow("C1") << QByteArray(
+                               "\x9B"
+                               "0;33mX\x85\x80\x9F")
+                        << "<9B>0;33mX<85><80><9F>"
+                        << "<9B>0;33mX<85><80><9F>";
+    QTest::newRow("Latin-1 letters stay")
+        << QByteArray("zeta \xA9 \xE9\xFF") << QString::fromLatin1("zeta \xA9 \xE9\xFF")
+        << QString::fromLatin1("zeta \xA9 \xE9\xFF");
+}
+
+void BoxTextsTest::controlBytesAreDrawnOrEscaped() {
+    QFETCH(QByteArray, idString);
+    QFETCH(QString, withSymbols);
+    QFETCH(QString, withoutSymbols);
+    const std::string_view bytes(idString.constData(), static_cast<std::size_t>(idString.size()));
+    QCOMPARE(visibleIdString(bytes, [](char32_t) { return true; }), withSymbols);
+    QCOMPARE(visibleIdString(bytes, [](char32_t c) { return c < 0x2400 || c > 0x2421; }),
+             withoutSymbols);
+    // With the fonts of this machine: every character shown is one the font draws, and it is one
+    // of the two forms.
+    const QFont font = window_->scale().font;
+    const QFontMetrics metrics(font);
+    const QString shownHere = visibleIdString(bytes, font);
+    for (const QChar character : shownHere) {
+        QVERIFY2(metrics.inFontUcs4(character.unicode()),
+                 qPrintable(QStringLiteral("U+%1 in [%2]")
+                                .arg(character.unicode(), 4, 16, QLatin1Char('0'))
+                                .arg(shownHere)));
+    }
+    QVERIFY(shownHere == withSymbols || shownHere == withoutSymbols);
 }
 
 }  // namespace vindle

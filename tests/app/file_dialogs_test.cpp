@@ -80,8 +80,11 @@ void FileDialogsTest::modes() {
     // A dialog used before, with the last filter chosen: every dialog starts afresh.
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.back());
+    // As the desktop's own dialog comes: Qt gives it no title.
+    dialog.setWindowTitle(QString());
     configureFileDialog(dialog, FileDialogMode(mode), QString());
     QCOMPARE(dialog.acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    QCOMPARE(dialog.windowTitle(), save ? QStringLiteral("Save As") : QStringLiteral("Open"));
     QCOMPARE(dialog.fileMode(), save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QCOMPARE(dialog.nameFilters(), filters);
     QCOMPARE(dialog.selectedNameFilter(), filters.front());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -118,6 +120,13 @@ private slots:
     void controlsAreNamedForScreenReaders_data();
     void controlsAreNamedForScreenReaders();
     void summaryCanBeCopied();
+    void copyAndMenuByKeyboard_data();
+    void copyAndMenuByKeyboard();
+    void oneControlLooksFocused();
+    void screenReadersHearTheBoxes();
+    void informationBoxNamesItsFile_data();
+    void informationBoxNamesItsFile();
+    void buttonsNameTheirKeys();
     void outOfMemoryShowsTheMemoryText_data();
     void outOfMemoryShowsTheMemoryText();
     void imageTextsAreShownAsPlainText();
@@ -163,6 +172,10 @@ private:
 void MainWindowTest::initTestCase() {
     // Quit and the close box end the program's event loop; here they only close the window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The smallest desktop font the window takes (the window at other sizes is box_texts_test's).
+    QFont desktop = QApplication::font();
+    desktop.setPointSize(8);
+    QApplication::setFont(desktop);
     goodImage_ = testing::writeTempFile(
         "good.rom", ImageBuilder().storedChecksum(0x9FDEEEF6).modules(43).build());
     badImage_ = testing::writeTempFile(
@@ -343,9 +356,12 @@ void MainWindowTest::layoutIsFixed() {
         expectedOrder << QLatin1String(row.name);
     }
     QCOMPARE(order, expectedOrder);
+    // The table is the layout at factor 1; the window shows it scaled to its font.
+    const qreal factor = window_->scale().factor;
     for (const auto& row : table) {
         QWidget* widget = control<QWidget>(row.name);
-        QCOMPARE(widget->geometry(), row.geometry);
+        QCOMPARE(scaledRect(row.geometry, 1.0), row.geometry);
+        QCOMPARE(widget->geometry(), scaledRect(row.geometry, factor));
         if (auto* pushButton = qobject_cast<QPushButton*>(widget)) {
             QCOMPARE(pushButton->text(), row.text);
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
@@ -359,9 +375,12 @@ void MainWindowTest::layoutIsFixed() {
     QCOMPARE(control<QLabel>("statusIcon")->pixmap().size(), QSize(32, 32));
 
     QCOMPARE(window_->windowTitle(), QStringLiteral("Vindle 1.11"));
-    QCOMPARE(window_->size(), QSize(449, 451));
-    QCOMPARE(window_->minimumSize(), QSize(449, 451));
-    QCOMPARE(window_->maximumSize(), QSize(449, 451));
+    QCOMPARE(scaledSize(clientSize, 1.0), QSize(449, 451));
+    QCOMPARE(scaledFrameSize(1.0), QSize(455, 480));
+    const QSize client = scaledSize(QSize(449, 451), factor);
+    QCOMPARE(window_->size(), client);
+    QCOMPARE(window_->minimumSize(), client);
+    QCOMPARE(window_->maximumSize(), client);
     QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(window_->windowFlags() & Qt::WindowCloseButtonHint);
@@ -390,12 +409,15 @@ void MainWindowTest::centresOnTheScreen() {
     QFETCH(QPoint, position);
     QCOMPARE(centredPosition(screen), position);
     // And the window itself, on this test's screen.
-    QCOMPARE(window_->pos(), centredPosition(QGuiApplication::primaryScreen()->geometry()));
+    QCOMPARE(window_->pos(), centredPosition(QGuiApplication::primaryScreen()->geometry(),
+                                             scaledFrameSize(window_->scale().factor)));
 }
 
 void MainWindowTest::oneFontFitsTheSummary() {
-    const QFont font = guiFont();
-    QVERIFY(font.pointSizeF() >= 6.0 && font.pointSizeF() <= 8.0);
+    // The desktop's own font at its own size, with the layout grown around it as far as needed.
+    const QFont font = window_->scale().font;
+    QCOMPARE(font, windowFont(QApplication::font()));
+    QVERIFY(font.pointSizeF() >= 8.0);
     for (const char* name : controlNames) {
         if (QLatin1String(name) != QLatin1String("statusIcon")) {
             QCOMPARE(control<QWidget>(name)->font(), font);
@@ -405,6 +427,7 @@ void MainWindowTest::oneFontFitsTheSummary() {
     const QRect box = control<QLabel>("infoText")->geometry();
     QVERIFY(metrics.horizontalAdvance(goodSummary.section('\n', 0, 0)) <= box.width());
     QVERIFY(4 * metrics.lineSpacing() <= box.height());
+    QVERIFY(window_->scale().factor >= 1.0);
 }
 
 void MainWindowTest::aboutTextNamesReleaseCreditAndBuild() {
@@ -1099,6 +1122,186 @@ void MainWindowTest::summaryCanBeCopied() {
     QCOMPARE(QGuiApplication::clipboard()->text(), goodSummary);
     QCOMPARE(focusName(), focus);
     QCOMPARE(info->focusPolicy(), Qt::NoFocus);
+}
+
+void MainWindowTest::copyAndMenuByKeyboard_data() {
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("a failure, on Open...") << int(Failed) << "openButton" << wrongSizeShown;
+    QTest::newRow("a summary, on Close") << int(Loaded) << "closeButton" << goodSummary;
+    // The list copies its own row, as lists do.
+    QTest::newRow("in the list: the row") << int(Selected) << "moduleList"
+                                          << "module01.library";
+}
+
+void MainWindowTest::copyAndMenuByKeyboard() {
+    QFETCH(int, situation);
+    QFETCH(QString, focus);
+    QFETCH(QString, copied);
+    reach(Situation(situation));
+    QCOMPARE(focusName(), focus);
+    QGuiApplication::clipboard()->clear();
+    press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    // Shift+F10 and the Menu key open the information box's menu, wherever the focus is.
+    for (const auto& [key, modifiers] :
+         {std::pair(Qt::Key_F10, Qt::ShiftModifier), std::pair(Qt::Key_Menu, Qt::NoModifier)}) {
+        press(key, modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->actions(), control<QLabel>("infoText")->actions());
+        QGuiApplication::clipboard()->clear();
+        menu->actions().front()->trigger();
+        menu->close();
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        QCOMPARE(QGuiApplication::clipboard()->text(), labelText("infoText"));
+    }
+    QCOMPARE(focusName(), focus);
+}
+
+void MainWindowTest::oneControlLooksFocused() {
+    reach(Selected);
+    QCOMPARE(focusName(), QStringLiteral("moduleList"));
+    // Close keeps the default role (Enter clicks it once the focus is back), but while the list
+    // has the keyboard it looks like any other button.
+    QPushButton* close = button("closeButton");
+    QVERIFY(close->isDefault());
+    QPushButton plain(close->text(), window_.get());
+    plain.setFont(close->font());
+    plain.setAutoDefault(true);
+    plain.setFocusPolicy(Qt::NoFocus);
+    plain.setGeometry(QRect(QPoint(0, 0), close->size()));
+    plain.show();
+    QCOMPARE(close->grab().toImage(), plain.grab().toImage());
+    // The list shows the focus in its frame; once the focus has gone on, the frame is plain.
+    const QImage focused = list()->grab().toImage();
+    press(Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("extractButton"));
+    const QImage unfocused = list()->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    QVERIFY(focused.copy(0, 0, focused.width(), 1) != unfocused.copy(0, 0, focused.width(), 1));
+    // And the focused button looks so.
+    QVERIFY(button("extractButton")->grab().toImage() != [&] {
+        QPushButton extract(QStringLiteral("Extract..."), window_.get());
+        extract.setFont(close->font());
+        extract.setAutoDefault(true);
+        extract.setGeometry(button("extractButton")->geometry());
+        extract.show();
+        return extract.grab().toImage();
+    }());
+}
+
+void MainWindowTest::screenReadersHearTheBoxes() {
+    // No screen reader listens here; the test hears what the window tells one.
+    std::vector<std::pair<QObject*, QAccessible::Event>> accessibleEvents;
+    QStringList inserted;
+    window_->announce = [&](QAccessibleEvent* event) {
+        accessibleEvents.emplace_back(event->object(), event->type());
+        if (event->type() == QAccessible::TextUpdated) {
+            inserted << static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
+        }
+    };
+    // The window is a frame, not a filler.
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window_.get());
+    QVERIFY(frame != nullptr);
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("Vindle 1.11"));
+    const auto heard = [&accessibleEvents](QObject* box) {
+        return std::any_of(accessibleEvents.begin(), accessibleEvents.end(), [box](const auto& e) {
+            return e.first == box && e.second == QAccessible::TextUpdated;
+        });
+    };
+    const auto checkText = [this](const char* name) {
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(control<QLabel>(name));
+        QVERIFY(box != nullptr);
+        QAccessibleTextInterface* text = box->textInterface();
+        QVERIFY2(text != nullptr, name);
+        QCOMPARE(text->text(0, text->characterCount()), labelText(name));
+    };
+    // A refusal while the focus stays on Open...: the box's new text is announced.
+    reach(Failed);
+    QCOMPARE(focusName(), QStringLiteral("openButton"));
+    QVERIFY(heard(control<QLabel>("infoText")));
+    checkText("infoText");
+    accessibleEvents.clear();
+    QTest::mouseClick(button("openButton"), Qt::LeftButton);  // cancelled: nothing changes
+    QVERIFY(!heard(control<QLabel>("infoText")));
+    open(goodImage_);
+    QVERIFY(heard(control<QLabel>("infoText")));
+    QVERIFY(heard(control<QLabel>("modulesLabel")));
+    checkText("modulesLabel");
+    selectRow(3);
+    QVERIFY(heard(control<QLabel>("moduleDetails")));
+    checkText("moduleDetails");
+    QCOMPARE(inserted.back(), labelText("moduleDetails"));
+}
+
+void MainWindowTest::informationBoxNamesItsFile_data() {
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("loaded");
+    const QString marked = qPath(testing::writeTempFile(
+        "<b>marked<b> & named.rom", ImageBuilder().storedChecksum(0x9FDEEEF6).modules(43).build()));
+    QTest::newRow("the image open") << marked << true;
+    QTest::newRow("the file refused") << qPath(wrongSize_) << false;
+    QTest::newRow("a file that is not there")
+        << qPath(testing::tempPath("<i>not there</i>.rom")) << false;
+}
+
+void MainWindowTest::informationBoxNamesItsFile() {
+    QFETCH(QString, image);
+    QFETCH(bool, loaded);
+    const char* box[] = {"infoGroup", "infoText", "statusIcon"};
+    for (const char* name : box) {
+        QVERIFY2(control<QWidget>(name)->toolTip().isEmpty(), name);
+    }
+    const QStringList before = describe();
+    open(QFile::encodeName(image).toStdString());
+    QCOMPARE(window_->windowState() == WindowState::Loaded, loaded);
+    for (const char* name : box) {
+        // The full path as it stands, never read as markup.
+        QTextDocument shown;
+        shown.setHtml(control<QWidget>(name)->toolTip());
+        QCOMPARE(shown.toPlainText(), image);
+    }
+    QCOMPARE(control<QWidget>("infoText")->toolTip(), informationToolTip(image));
+    if (loaded) {
+        // Closed: the box tells about no file any more, and no control's text has changed.
+        QTest::mouseClick(button("closeButton"), Qt::LeftButton);
+        for (const char* name : box) {
+            QVERIFY2(control<QWidget>(name)->toolTip().isEmpty(), name);
+        }
+        QStringList after = describe();
+        after.replaceInStrings(QRegularExpression("^path .*"), "path ");
+        QCOMPARE(after, before);
+    }
+    // What else is known of the file follows its path.
+    QCOMPARE(informationToolTip(QStringLiteral("/a/b.rom"), QStringLiteral("A known dump")),
+             plainToolTip(QStringLiteral("/a/b.rom\nA known dump")));
+}
+
+void MainWindowTest::buttonsNameTheirKeys() {
+    const struct {
+        const char* name;
+        QKeySequence keys;
+    } buttons[] = {{"openButton", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                   {"closeButton", QKeySequence(Qt::CTRL | Qt::Key_W)},
+                   {"saveReportButton", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                   {"quitButton", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                   {"extractButton", QKeySequence()}};
+    for (const auto& each : buttons) {
+        QTextDocument shown;
+        shown.setHtml(button(each.name)->toolTip());
+        const QString tip = shown.toPlainText();
+        QVERIFY2(!tip.isEmpty(), each.name);
+        QCOMPARE(tip, button(each.name)->accessibleDescription());
+        if (!each.keys.isEmpty()) {
+            QVERIFY2(tip.endsWith(" (" + each.keys.toString(QKeySequence::NativeText) + ")"),
+                     qPrintable(tip));
+        } else {
+            QVERIFY2(!tip.contains('('), qPrintable(tip));
+        }
+    }
 }
 
 void MainWindowTest::outOfMemoryShowsTheMemoryText_data() {
