@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -34,8 +35,9 @@ QString dialogTitle(FileDialogMode mode) {
 // answers; chooseFile checks its name and shows it again where the user left it.
 class FileDialog final : public QFileDialog {
 public:
-    FileDialog(QWidget* owner, FileDialogMode mode, const QString& initialPath)
-        : QFileDialog(owner), mode_(mode) {
+    FileDialog(QWidget* owner, FileDialogMode mode, const QString& initialPath,
+               std::optional<FileIdentity> openImage)
+        : QFileDialog(owner), mode_(mode), openImage_(openImage) {
         configureFileDialog(*this, mode, initialPath);
     }
 
@@ -87,7 +89,7 @@ public:
             QDialog::accept();
             return;
         }
-        const CheckedName checked = checkChosenName(mode_, typed_);
+        const CheckedName checked = checkChosenName(mode_, typed_, openImage_);
         switch (checked.verdict) {
             case CheckedName::EnterFolder:
                 setDirectory(checked.path);
@@ -118,6 +120,7 @@ private:
     }
 
     FileDialogMode mode_;
+    std::optional<FileIdentity> openImage_;
     QPushButton* confirm_ = nullptr;
     QLineEdit* name_ = nullptr;
     QString typed_;
@@ -168,7 +171,8 @@ void configureFileDialog(QFileDialog& dialog, FileDialogMode mode, const QString
     }
 }
 
-CheckedName checkChosenName(FileDialogMode mode, const QString& typed) {
+CheckedName checkChosenName(FileDialogMode mode, const QString& typed,
+                            std::optional<FileIdentity> openImage) {
     const FileDialogSpec spec = fileDialogSpec(mode);
     const QFileInfo asTyped(typed);
     QFileInfo found = asTyped;
@@ -194,6 +198,12 @@ CheckedName checkChosenName(FileDialogMode mode, const QString& typed) {
                                "given.")
                     .arg(QDir::toNativeSeparators(found.absolutePath()))};
     }
+    if (openImage && fileIdentity(QFile::encodeName(path).toStdString()) == openImage) {
+        return {CheckedName::Refuse, QString(),
+                QStringLiteral("%1\nThis is the open Kickstart image.\nPlease give another file "
+                               "name.")
+                    .arg(found.fileName())};
+    }
     if (found.exists()) {
         return {
             CheckedName::AskOverwrite, path,
@@ -205,7 +215,7 @@ CheckedName checkChosenName(FileDialogMode mode, const QString& typed) {
 std::optional<QString> chooseChecked(
     FileDialogMode mode, const QString& initialPath,
     const std::function<std::optional<DialogAnswer>(const QString&)>& show,
-    const std::function<bool(const QString&, bool)>& say) {
+    const std::function<bool(const QString&, bool)>& say, std::optional<FileIdentity> openImage) {
     QString seed = initialPath;
     for (;;) {
         const std::optional<DialogAnswer> answer = show(seed);
@@ -215,7 +225,7 @@ std::optional<QString> chooseChecked(
         if (answer->checked) {
             return answer->checked;
         }
-        const CheckedName checked = checkChosenName(mode, answer->typed);
+        const CheckedName checked = checkChosenName(mode, answer->typed, openImage);
         switch (checked.verdict) {
             case CheckedName::Accept:
                 return checked.path;
@@ -237,9 +247,10 @@ std::optional<QString> chooseChecked(
 }
 
 std::optional<QString> QtDialogs::chooseFile(QWidget* owner, FileDialogMode mode,
-                                             const QString& initialPath) {
-    const auto show = [owner, mode](const QString& seed) -> std::optional<DialogAnswer> {
-        FileDialog dialog(owner, mode, seed);
+                                             const QString& initialPath,
+                                             std::optional<FileIdentity> openImage) {
+    const auto show = [owner, mode, openImage](const QString& seed) -> std::optional<DialogAnswer> {
+        FileDialog dialog(owner, mode, seed, openImage);
         if (dialog.exec() != QDialog::Accepted) {
             return std::nullopt;
         }
@@ -251,7 +262,7 @@ std::optional<QString> QtDialogs::chooseFile(QWidget* owner, FileDialogMode mode
     const auto say = [owner, mode](const QString& text, bool ask) {
         return askOrTell(owner, dialogTitle(mode), text, ask);
     };
-    return chooseChecked(mode, initialPath, show, say);
+    return chooseChecked(mode, initialPath, show, say, openImage);
 }
 
 void QtDialogs::showError(QWidget* owner, const QString& caption, const QString& text) {

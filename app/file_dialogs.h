@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/file_identity.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -35,7 +37,9 @@ void configureFileDialog(QFileDialog& dialog, FileDialogMode mode, const QString
 // What a name confirmed in a dialog of mode comes to. The name as typed when a file of that name
 // exists; else, typed without a suffix, the name with the default suffix. Opening takes only an
 // existing file, saving only a name in an existing folder and asks before an existing file is
-// replaced; a folder is opened in the dialog instead.
+// replaced; a folder is opened in the dialog instead. Saving never takes the open image
+// (openImage: the same file, by whatever name or link it is reached): the image being checked
+// is not written over by its own report or module.
 struct CheckedName {
     enum Verdict { Accept, AskOverwrite, Refuse, EnterFolder };
     Verdict verdict = Refuse;
@@ -43,7 +47,8 @@ struct CheckedName {
     QString message;  // the refusal, or the overwrite question, naming the file as found
 };
 
-CheckedName checkChosenName(FileDialogMode mode, const QString& typed);
+CheckedName checkChosenName(FileDialogMode mode, const QString& typed,
+                            std::optional<FileIdentity> openImage = std::nullopt);
 
 // One answer of a file dialog: the name confirmed, and the path it came to when the dialog
 // checked it itself (Qt's own dialog, which stays open on a refusal). A desktop dialog has closed
@@ -60,7 +65,8 @@ struct DialogAnswer {
 std::optional<QString> chooseChecked(
     FileDialogMode mode, const QString& initialPath,
     const std::function<std::optional<DialogAnswer>(const QString&)>& show,
-    const std::function<bool(const QString&, bool)>& say);
+    const std::function<bool(const QString&, bool)>& say,
+    std::optional<FileIdentity> openImage = std::nullopt);
 
 // The modal questions the window asks. The window is given one of these so that its tests can
 // answer them; the program uses QtDialogs.
@@ -69,9 +75,11 @@ public:
     virtual ~Dialogs() = default;
 
     // The open or save dialog of mode, modal to owner and seeded with initialPath. The confirmed
-    // full path, or nothing when the user cancelled or the dialog failed.
+    // full path, or nothing when the user cancelled or the dialog failed. A save dialog refuses
+    // openImage, the file of the image open in the window, if there is one.
     virtual std::optional<QString> chooseFile(QWidget* owner, FileDialogMode mode,
-                                              const QString& initialPath) = 0;
+                                              const QString& initialPath,
+                                              std::optional<FileIdentity> openImage) = 0;
 
     // A modal message box owned by owner, with the error icon and a single OK button.
     virtual void showError(QWidget* owner, const QString& caption, const QString& text) = 0;
@@ -82,7 +90,8 @@ public:
 class QtDialogs final : public Dialogs {
 public:
     std::optional<QString> chooseFile(QWidget* owner, FileDialogMode mode,
-                                      const QString& initialPath) override;
+                                      const QString& initialPath,
+                                      std::optional<FileIdentity> openImage) override;
     void showError(QWidget* owner, const QString& caption, const QString& text) override;
 };
 

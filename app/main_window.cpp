@@ -615,7 +615,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::chooseFile(FileDialogMode mode) {
-    const std::optional<QString> chosen = dialogs_.chooseFile(this, mode, pathText(pathBuffer_));
+    const std::optional<QString> chosen =
+        dialogs_.chooseFile(this, mode, pathText(pathBuffer_), held_ ? heldFile_ : std::nullopt);
     if (!chosen || chosen->isEmpty()) {
         return false;
     }
@@ -640,6 +641,7 @@ void MainWindow::analyse() {
         // Every check passed: the image is held from here on, and no drop can start another
         // analysis.
         held_ = std::move(outcome).value();
+        heldFile_ = fileIdentity(pathBuffer_);
         setAcceptDrops(false);
         showLoadedState();
     } catch (const std::bad_alloc&) {

@@ -124,6 +124,8 @@ private:
     Dialogs& dialogs_;
     WindowScale scale_;
     std::optional<AnalysisResult> held_;
+    // The file the held image was read from, which a save never writes over.
+    std::optional<FileIdentity> heldFile_;
     std::string pathBuffer_;
     int selectedModule_ = -1;
     StatusIcon statusIconKind_ = StatusIcon::Information;

@@ -20,6 +20,7 @@ public:
         QWidget* owner;
         FileDialogMode mode;
         QString initialPath;
+        std::optional<FileIdentity> openImage;
     };
     struct ErrorBox {
         QWidget* owner;
@@ -31,13 +32,45 @@ public:
     std::deque<QString> answers;
     // Runs while a file dialog is up, as if the user did something else meanwhile.
     std::function<void()> whileOpen;
+    // When set, each answer is checked as a desktop dialog's is (chooseChecked): a refusal is
+    // told and the dialog asked again, an overwrite question answered yes.
+    bool checkAnswers = false;
+    std::vector<QString> told;
 
     std::vector<FileQuestion> fileQuestions;
     std::vector<ErrorBox> errorBoxes;
 
     std::optional<QString> chooseFile(QWidget* owner, FileDialogMode mode,
-                                      const QString& initialPath) override {
-        fileQuestions.push_back({owner, mode, initialPath});
+                                      const QString& initialPath,
+                                      std::optional<FileIdentity> openImage) override {
+        if (checkAnswers) {
+            return chooseChecked(
+                mode, initialPath,
+                [&](const QString& seed) -> std::optional<DialogAnswer> {
+                    const std::optional<QString> answer = nextAnswer(owner, mode, seed, openImage);
+                    if (!answer) {
+                        return std::nullopt;
+                    }
+                    return DialogAnswer{*answer, std::nullopt};
+                },
+                [this](const QString& text, bool ask) {
+                    told.push_back(text);
+                    return ask;
+                },
+                openImage);
+        }
+        return nextAnswer(owner, mode, initialPath, openImage);
+    }
+
+    void showError(QWidget* owner, const QString& caption, const QString& text) override {
+        errorBoxes.push_back({owner, caption, text});
+    }
+
+private:
+    std::optional<QString> nextAnswer(QWidget* owner, FileDialogMode mode,
+                                      const QString& initialPath,
+                                      std::optional<FileIdentity> openImage) {
+        fileQuestions.push_back({owner, mode, initialPath, openImage});
         if (whileOpen) {
             whileOpen();
         }
@@ -50,10 +83,6 @@ public:
             return std::nullopt;
         }
         return answer;
-    }
-
-    void showError(QWidget* owner, const QString& caption, const QString& text) override {
-        errorBoxes.push_back({owner, caption, text});
     }
 };
 

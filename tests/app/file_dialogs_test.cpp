@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include "tests/support/image_builder.h"
 
 namespace vindle {
@@ -53,6 +55,7 @@ private slots:
     void typedNamesInTheDialog_data();
     void typedNamesInTheDialog();
     void aDesktopDialogIsShownAgainAfterARefusal();
+    void theOpenImageIsNeverSavedOver();
     void showErrorIsACriticalBoxOwnedByTheWindow();
 };
 
@@ -134,7 +137,8 @@ void FileDialogsTest::chooseFileIsModalAndTellsConfirmFromCancel() {
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
         dialog->reject();
     });
-    QCOMPARE(dialogs.chooseFile(&owner, FileDialogMode::OpenImage, image), std::nullopt);
+    QCOMPARE(dialogs.chooseFile(&owner, FileDialogMode::OpenImage, image, std::nullopt),
+             std::nullopt);
 
     // Confirming the proposed name of an existing file asks before it is replaced.
     bool asked = false;
@@ -146,7 +150,7 @@ void FileDialogsTest::chooseFileIsModalAndTellsConfirmFromCancel() {
         });
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    QCOMPARE(dialogs.chooseFile(&owner, FileDialogMode::SaveReport, image),
+    QCOMPARE(dialogs.chooseFile(&owner, FileDialogMode::SaveReport, image, std::nullopt),
              std::optional<QString>(image));
     QVERIFY(asked);
 }
@@ -293,7 +297,7 @@ void FileDialogsTest::typedNamesInTheDialog() {
         }
     });
     const std::optional<QString> result =
-        dialogs.chooseFile(&owner, FileDialogMode(mode), QString());
+        dialogs.chooseFile(&owner, FileDialogMode(mode), QString(), std::nullopt);
     QCOMPARE(result.value_or(QString()), chosen);
     QCOMPARE(stayed, chosen.isEmpty());
     if (!box.isEmpty()) {
@@ -344,6 +348,106 @@ void FileDialogsTest::aDesktopDialogIsShownAgainAfterARefusal() {
                  },
                  say),
              std::optional<QString>("/x/kick"));
+}
+
+void FileDialogsTest::theOpenImageIsNeverSavedOver() {
+    // The image open in the window, reached by its name, through a link and by a second name of
+    // the same file; and another file beside it.
+    const QString folder = qPath(testing::tempPath("open image"));
+    QDir().mkpath(folder);
+    const QString image = folder + "/kick13.rom";
+    QFile::remove(image);
+    QVERIFY(QFile::copy(
+        qPath(testing::writeTempFile("kick.rom", testing::ImageBuilder().modules(43).build())),
+        image));
+    QFile::remove(folder + "/link.rom");
+    QVERIFY(QFile::link(image, folder + "/link.rom"));
+    QFile::remove(folder + "/second name.rom");
+    QCOMPARE(::link(QFile::encodeName(image).constData(),
+                    QFile::encodeName(folder + "/second name.rom").constData()),
+             0);
+    QFile other(folder + "/other.rom");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    const std::optional<FileIdentity> open = fileIdentity(QFile::encodeName(image).toStdString());
+    QVERIFY(open.has_value());
+
+    const struct {
+        FileDialogMode mode;
+        QString typed;
+        CheckedName::Verdict verdict;
+        QString message;
+    } cases[] = {
+        {FileDialogMode::SaveReport, image, CheckedName::Refuse,
+         "kick13.rom\nThis is the open Kickstart image.\nPlease give another file name."},
+        {FileDialogMode::SaveModule, folder + "/link.rom", CheckedName::Refuse,
+         "link.rom\nThis is the open Kickstart image.\nPlease give another file name."},
+        {FileDialogMode::SaveReport, folder + "/second name.rom", CheckedName::Refuse,
+         "second name.rom\nThis is the open Kickstart image.\nPlease give another file name."},
+        // Typed without the suffix it exists with.
+        {FileDialogMode::SaveModule, folder + "/kick13", CheckedName::Accept, QString()},
+        {FileDialogMode::SaveReport, folder + "/other.rom", CheckedName::AskOverwrite,
+         "other.rom already exists.\nDo you want to replace it?"},
+        // Opening it again is no write.
+        {FileDialogMode::OpenImage, image, CheckedName::Accept, QString()},
+    };
+    for (const auto& each : cases) {
+        const CheckedName checked = vindle::checkChosenName(each.mode, each.typed, open);
+        QCOMPARE(checked.verdict, each.verdict);
+        QCOMPARE(checked.message, each.message);
+    }
+    // With no image open, the image's file is a file like any other.
+    QCOMPARE(vindle::checkChosenName(FileDialogMode::SaveReport, image).verdict,
+             CheckedName::AskOverwrite);
+
+    // A desktop dialog is shown again, where the user left it, after the refusal.
+    QStringList typed{image, folder + "/link.rom"};
+    QStringList seeds;
+    QStringList said;
+    const auto show = [&](const QString& seed) -> std::optional<DialogAnswer> {
+        seeds << seed;
+        if (typed.isEmpty()) {
+            return std::nullopt;
+        }
+        return DialogAnswer{typed.takeFirst(), std::nullopt};
+    };
+    const auto say = [&](const QString& text, bool ask) {
+        said << text.section('\n', 0, 1);
+        return ask;
+    };
+    QCOMPARE(chooseChecked(FileDialogMode::SaveReport, image, show, say, open), std::nullopt);
+    QCOMPARE(seeds, (QStringList{image, image, folder + "/link.rom"}));
+    QCOMPARE(said, (QStringList{"kick13.rom\nThis is the open Kickstart image.",
+                                "link.rom\nThis is the open Kickstart image."}));
+
+    // Qt's own dialog refuses it where it stands and stays open.
+    QWidget owner;
+    owner.show();
+    QtDialogs dialogs;
+    QString shown;
+    bool stayed = false;
+    whenModalIsUp<QFileDialog>([&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(folder + "/link.rom");
+        QTest::qWait(20);
+        whenModalIsUp<QMessageBox>([&](QMessageBox* box) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QVERIFY(buttons != nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+        stayed = dialog->isVisible();
+        dialog->reject();
+    });
+    QCOMPARE(dialogs.chooseFile(&owner, FileDialogMode::SaveModule, image, open), std::nullopt);
+    QVERIFY(stayed);
+    // Qt's dialog follows the link to the file it names.
+    QVERIFY2(
+        shown.endsWith(QStringLiteral("\nThis is the open Kickstart image.\nPlease give another "
+                                      "file name.")),
+        qPrintable(shown));
 }
 
 void FileDialogsTest::showErrorIsACriticalBoxOwnedByTheWindow() {

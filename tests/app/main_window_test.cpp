@@ -35,6 +35,7 @@
 
 #include <sys/stat.h>
 
+#include "base/file_identity.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
@@ -112,6 +113,8 @@ private slots:
     void writesExactlyTheCoresBytes_data();
     void writesExactlyTheCoresBytes();
     void longPathIsUsedWhole();
+    void neverSavesOverTheOpenImage_data();
+    void neverSavesOverTheOpenImage();
     void quitReleasesTheImage();
     void chosenRowStaysChosen_data();
     void chosenRowStaysChosen();
@@ -967,6 +970,74 @@ void MainWindowTest::longPathIsUsedWhole() {
     QCOMPARE(dialogs_->fileQuestions.back().initialPath, qPath(image));
     QVERIFY(dialogs_->errorBoxes.empty());
     QVERIFY(std::filesystem::file_size(report) > 0);
+}
+
+void MainWindowTest::neverSavesOverTheOpenImage_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("how");
+    for (const char* command : {"saveReportButton", "extractButton"}) {
+        for (const char* how : {"by its name", "through a link", "by a second name"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(command, how))) << command << how;
+        }
+    }
+}
+
+void MainWindowTest::neverSavesOverTheOpenImage() {
+    QFETCH(QString, command);
+    QFETCH(QString, how);
+    const std::filesystem::path folder = testing::tempPath("never over the image");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string image = (folder / "kick13.rom").string();
+    std::filesystem::copy_file(goodImage_, image);
+    std::string target = image;
+    if (how == QLatin1String("through a link")) {
+        target = (folder / "link.rom").string();
+        std::filesystem::create_symlink(image, target);
+    } else if (how == QLatin1String("by a second name")) {
+        target = (folder / "second.rom").string();
+        std::filesystem::create_hard_link(image, target);
+    }
+    const std::string bytes = fileBytes(image);
+    open(image);
+    QCOMPARE(window_->windowState(), WindowState::Loaded);
+    if (command == QLatin1String("extractButton")) {
+        selectRow(0);
+    }
+    // A first try is cancelled, so the command's button holds the keyboard as after any click.
+    QTest::mouseClick(button(qPrintable(command)), Qt::LeftButton);
+    const QStringList before = describe();
+    // Confirmed, the open image is refused and the dialog comes back with the name; cancelled
+    // then, nothing is written.
+    dialogs_->checkAnswers = true;
+    const std::size_t asked = dialogs_->fileQuestions.size();
+    dialogs_->answers = {qPath(target)};
+    QTest::mouseClick(button(qPrintable(command)), Qt::LeftButton);
+    QCOMPARE(dialogs_->fileQuestions.size(), asked + 2);
+    QCOMPARE(dialogs_->fileQuestions[asked].initialPath, qPath(image));
+    QCOMPARE(dialogs_->fileQuestions[asked + 1].initialPath, qPath(target));
+    QCOMPARE(dialogs_->fileQuestions[asked].openImage, fileIdentity(image));
+    QCOMPARE(dialogs_->told.size(), std::size_t{1});
+    QCOMPARE(dialogs_->told[0],
+             QString::fromStdString(std::filesystem::path(target).filename().string()) +
+                 "\nThis is the open Kickstart image.\nPlease give another file name.");
+    QVERIFY(dialogs_->errorBoxes.empty());
+    QCOMPARE(fileBytes(image), bytes);
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(folder),
+                           std::filesystem::directory_iterator()),
+             how == QLatin1String("by its name") ? 1 : 2);
+    QCOMPARE(describe(), before);
+    // Another name is written as usual.
+    const std::string other = (folder / "other.out").string();
+    dialogs_->answers = {qPath(target), qPath(other)};
+    QTest::mouseClick(button(qPrintable(command)), Qt::LeftButton);
+    QCOMPARE(dialogs_->told.size(), std::size_t{2});
+    QVERIFY(dialogs_->errorBoxes.empty());
+    QVERIFY(std::filesystem::file_size(other) > 0);
+    QCOMPARE(fileBytes(image), bytes);
+    // After Close no image is held, and nothing is refused for being it.
+    QTest::mouseClick(button("closeButton"), Qt::LeftButton);
+    QCOMPARE(window_->windowState(), WindowState::Idle);
 }
 
 void MainWindowTest::quitReleasesTheImage() {
