@@ -661,7 +661,7 @@ void MainWindow::setBoxText(QLabel* label, const QString& text) {
     const bool whole = fitsWrapped(label->font(), measuredText(text), label->size());
     QString toolTip = whole ? QString() : plainToolTip(text);
     if (label == infoText_ && whole) {
-        toolTip = informationToolTip(informationFile_);
+        toolTip = informationToolTip(informationFile_, informationKnownDump_);
     }
     label->setToolTip(toolTip);
     // A screen reader hears the new text, though the focus stays where it was.
@@ -673,9 +673,10 @@ void MainWindow::setBoxText(QLabel* label, const QString& text) {
     }
 }
 
-void MainWindow::setInformationFile(const std::string& path) {
+void MainWindow::setInformationFile(const std::string& path, const QString& knownDump) {
     informationFile_ = pathText(path);
-    const QString toolTip = informationToolTip(informationFile_);
+    informationKnownDump_ = knownDump;
+    const QString toolTip = informationToolTip(informationFile_, informationKnownDump_);
     infoGroup_->setToolTip(toolTip);
     statusIcon_->setToolTip(toolTip);
     if (fitsWrapped(infoText_->font(), measuredText(infoText_->text()), infoText_->size())) {

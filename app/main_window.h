@@ -113,8 +113,10 @@ private:
     void showModuleDetails();
     void setStatusIcon(StatusIcon kind);
     void setBoxText(QLabel* label, const QString& text);
-    // The file the information box tells about: the image open or the file refused, or none.
-    void setInformationFile(const std::string& path);
+    // The file the information box tells about: the image open or the file refused, or none, and
+    // what else is known of it. Known dumps are not identified yet: once they are, the loaded
+    // state hands the known-dump clause of its image here.
+    void setInformationFile(const std::string& path, const QString& knownDump = QString());
     // The push button that last had the focus: it keeps the default-button look, and it gets the
     // focus back whenever the window is activated again.
     void setRememberedButton(QPushButton* button);
@@ -132,6 +134,7 @@ private:
     QString statusWord_;
     QColor buttonFaceColour_;
     QString informationFile_;
+    QString informationKnownDump_;
 
     QPushButton* openButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
