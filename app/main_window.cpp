@@ -173,9 +173,8 @@ protected:
 
 private:
     void drawFocusFrame(QPainter& painter, QRect area, int width) const {
-        const QColor highlight = palette().color(QPalette::Active, QPalette::Highlight);
+        painter.setPen(palette().color(QPalette::Active, QPalette::Highlight));
         for (int ring = 0; ring < width; ++ring) {
-            painter.setPen(highlight);
             painter.drawRect(area.adjusted(ring, ring, -1 - ring, -1 - ring));
         }
     }

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 
@@ -522,6 +523,10 @@ void BoxTextsTest::theFactorIsTheSmallestAtWhichEveryTextFits() {
     // Every text fits at the factor; a hundredth less, some text would not.
     const QList<TextFit> fits = measuredTexts(scale.font);
     for (const TextFit& fit : fits) {
+        // A summary is measured as the four lines it shows, not with a fifth, empty one after
+        // its last line feed.
+        QVERIFY2(fit.what != QLatin1String("information") || fit.text.count('\n') < 4,
+                 qPrintable(fit.text));
         QVERIFY2(fitsAt(fit, scale.factor),
                  qPrintable(QStringLiteral("%1 [%2]").arg(fit.what, fit.text)));
     }
@@ -556,7 +561,22 @@ void BoxTextsTest::theFactorIsTheSmallestAtWhichEveryTextFits() {
     QCOMPARE(window_->size(), scaledSize(clientSize, scale.factor));
     QCOMPARE(window_->pos(), centredPosition(QGuiApplication::primaryScreen()->geometry(),
                                              scaledFrameSize(scale.factor)));
-    // The figures: the factor, the font, and the text that takes the most of its box.
+    // The figures: the factor, the font, and the text that takes the most of its box; and for
+    // each kind of text the factor it alone would need.
+    QMap<QString, std::pair<qreal, TextFit>> kinds;
+    for (const TextFit& fit : fits) {
+        const qreal need = std::max(qreal(fit.needed.width()) / fit.box.width(),
+                                    qreal(fit.needed.height()) / fit.box.height());
+        if (!kinds.contains(fit.what) || kinds[fit.what].first < need) {
+            kinds[fit.what] = {need, fit};
+        }
+    }
+    for (auto kind = kinds.cbegin(); kind != kinds.cend(); ++kind) {
+        const TextFit& fit = kind.value().second;
+        qInfo("  %s: needs %.3f, [%s] %d x %d px for %d x %d px", qPrintable(kind.key()),
+              kind.value().first, qPrintable(QString(fit.text).replace('\n', " | ")),
+              fit.needed.width(), fit.needed.height(), fit.box.width(), fit.box.height());
+    }
     const TextFit& tightest = scale.tightest;
     const QSize room = scaledRect(tightest.box, scale.factor).size();
     qInfo(
