@@ -14,6 +14,7 @@
 #include "cli/form_report.h"
 #include "cli/json_line.h"
 #include "cli/json_writer.h"
+#include "cli/known_report.h"
 #include "cli/output.h"
 #include "cli/path_list.h"
 #include "cli/structure_json.h"
@@ -130,11 +131,15 @@ FileReport checkFile(const std::string& path, const Options& options) {
     const bool showsJson = !options.quiet && options.mode == OutputMode::Json;
     const bool wantsHashes = (showsJson && !options.noHashes) ||
                              (showsLine && options.mode == OutputMode::Lines && options.hashes);
-    const bool wantsForm = !outcome.succeeded() && (showsLine || showsJson || options.acceptForms);
+    // Known dumps are looked up where a line or a JSON object shows them, or --require-known asks.
+    const bool looksUp =
+        (showsLine && options.mode == OutputMode::Lines) || showsJson || options.requireKnown;
+    const bool wantsForm = !outcome.succeeded() &&
+                           (showsLine || showsJson || options.acceptForms || options.requireKnown);
     Bytes bytes;
     if (outcome.succeeded()) {
         bytes = outcome.value().image.bytes();
-    } else if (wantsHashes || wantsForm) {
+    } else if (wantsHashes || wantsForm || looksUp) {
         // A file the analysis did not read (it has none of the three sizes) is read here.
         if (!read) read = readFileBytes(path, maxHashedFileSize);
         if (read) bytes = *read;
@@ -155,6 +160,16 @@ FileReport checkFile(const std::string& path, const Options& options) {
             hashClause = lineHashes(bytes);
         }
     }
+    std::optional<Identification> identification;
+    if (looksUp && haveBytes) {
+        identification =
+            identify(options.known ? *options.known : builtInLists(), bytes,
+                     hashes ? std::string_view(hashes->sha1) : std::string_view(), finding,
+                     !outcome.succeeded(), structure ? &*structure : nullptr);
+    }
+    if (options.requireKnown && !(identification && identification->knownGood())) {
+        report.status = std::max(report.status, exitRefusedOrBad);
+    }
     // What the boot scan finds in a refused image of an image's size, for its line.
     std::string structureNote;
     if (!outcome.succeeded() && showsLine && options.mode == OutputMode::Lines) {
@@ -171,6 +186,7 @@ FileReport checkFile(const std::string& path, const Options& options) {
             report.result += structureNote;
             report.result += hashClause;
             report.result += formLineAddition(path, finding, options.romKey, options.hashes);
+            if (identification) report.result += knownClause(*identification);
             report.result += "\n";
             if (structure) report.result += structureText(*structure);
             break;
@@ -182,6 +198,11 @@ FileReport checkFile(const std::string& path, const Options& options) {
             writeOutcomeMembers(json, path, outcome);
             if (hashes) writeHashMembers(json, *hashes);
             writeFormMember(json, path, finding, !options.noHashes);
+            if (identification) {
+                writeKnownMember(json, *identification);
+            } else {
+                json.member("known", nullptr);
+            }
             if (options.structure) {
                 // null when the file could not be read as an image (it did not open, or has
                 // none of the three sizes).
@@ -517,7 +538,17 @@ private:
 }  // namespace
 
 int runCheck(const Options& options) {
-    return CheckRun(options).run();
+    if (options.dats.empty()) return CheckRun(options).run();
+    // The DAT files are read once, before any file is checked; one that cannot be read ends the
+    // run before it starts.
+    Outcome<std::shared_ptr<const KnownLists>> lists = loadKnownLists(options.dats);
+    if (!lists.succeeded()) {
+        Output(options.quiet).message(lists.failureText());
+        return exitRunError;
+    }
+    Options withLists = options;
+    withLists.known = std::move(lists).value();
+    return CheckRun(withLists).run();
 }
 
 }  // namespace vindle::cli

@@ -33,9 +33,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         "encrypted (AMIROMTYPE1 and a key file), byte-swapped, a hi or lo half for a 32-bit "
         "machine, repeated to fill a larger EPROM, several images on a switcher EPROM, or a 1 MB "
         "image with its halves exchanged; what is found follows the refusal.\n\n"
+        "A file that a list of known dumps names (by its SHA-1, or by its CRC32 where the list "
+        "gives no SHA-1) gets a clause at the end of its line, [known dump: ...], and a \"known\" "
+        "object in --json; the built-in table is installed as share/vindle/known-dumps.tsv.\n\n"
         "Exit status: 0 when every file checked was accepted with checksum OK or NONE (with "
-        "--accept-forms: or is a form whose plain images all are), 1 when any was refused or BAD, "
-        "2 for a usage error, a PATH that does not exist or output that could not be written.");
+        "--accept-forms: or is a form whose plain images all are; with --require-known: and is a "
+        "known good dump), 1 when any was refused or BAD, 2 for a usage error, a PATH that does "
+        "not exist, a DAT file that cannot be read or output that could not be written.");
     app.set_version_flag("--version", std::string(programName) + " " + versionText,
                          "Print the version and exit");
 
@@ -99,6 +103,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         "--structure", options.structure,
         "After each file's line, its header and the resident modules the boot scan finds, as "
         "text; with --json a \"structure\" object in every line");
+    app.add_option("--dat", options.dats,
+                   "A ROM manager's DAT file (XML) whose entries name files as well as the "
+                   "built-in table of known dumps; may be given more than once")
+        ->type_name("FILE");
+    app.add_flag("--require-known", options.requireKnown,
+                 "Count a file as good in the exit status only when it is a known good dump (not "
+                 "unknown, overdumped, patched, hacked or a bad dump)");
     options.jobs = availableCores();
     app.add_option("-j,--jobs", options.jobs,
                    "Check N files at a time; the results keep their order (default: the cores "

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vindle::cli {
+
+struct KnownLists;
 
 // What goes to standard output for each file checked.
 enum class OutputMode {
@@ -32,6 +35,10 @@ struct Options {
     bool normalise = false;           // --normalise: write the plain image to -o
     std::optional<std::size_t> slot;  // --slot: which image of a switcher file --normalise writes
     bool structure = false;  // --structure: each image's header and boot-scan modules as well
+    std::vector<std::string> dats;  // --dat: DAT files whose entries are looked up as well
+    bool requireKnown = false;      // --require-known: only known good dumps count as good
+    // The lists the files are looked up in, read once by the run; none: the built-in table.
+    std::shared_ptr<const KnownLists> known;
 };
 
 // The command line parsed, or what to print instead of running: the help or version text (for

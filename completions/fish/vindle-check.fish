@@ -19,6 +19,9 @@ complete -c vindle-check -l hashes -d 'Add the CRC32 and SHA-1 of each file to i
 complete -c vindle-check -l no-hashes -d 'With --json: leave out the crc32, md5 and sha1 members'
 complete -c vindle-check -l accept-forms \
     -d 'Count a recognised form whose plain images are all good as accepted'
+complete -c vindle-check -l dat -r -F -d 'A DAT file whose entries name files as well'
+complete -c vindle-check -l require-known \
+    -d 'Count only known good dumps as good in the exit status'
 complete -c vindle-check -l rom-key -r -F -d 'The key file of encrypted images (default: rom.key)'
 complete -c vindle-check -l merge -r -F -n 'not __fish_contains_opt report json extract' \
     -d 'Analyse the hi and lo halves of a 32-bit Kickstart as one image: HI LO'

@@ -385,7 +385,8 @@ TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
     EXPECT_EQ(keysOf(ok), (std::vector<std::string>{
                               "path", "accepted", "romIndex", "variantCode", "release", "model",
                               "year", "annotation", "extended", "fileSize", "storedChecksum",
-                              "verdict", "summary", "report", "modules", "crc32", "md5", "sha1"}));
+                              "verdict", "summary", "report", "modules", "crc32", "md5", "sha1",
+                              "known"}));
     EXPECT_EQ(ok["path"], "ok.rom");
     EXPECT_EQ(ok["accepted"], true);
     EXPECT_EQ(ok["romIndex"], 25);
@@ -441,6 +442,7 @@ TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
                             {"crc32", unknownHashes.crc32},
                             {"md5", unknownHashes.md5},
                             {"sha1", unknownHashes.sha1},
+                            {"known", nullptr},
                         }));
 }
 
@@ -726,7 +728,7 @@ TEST_F(VindleCheckForms, HashesOnTheLineAndInJson) {
     ASSERT_EQ(lines.size(), 1u);
     const nlohmann::ordered_json& object = lines[0];
     EXPECT_EQ(keysOf(object), (std::vector<std::string>{"path", "accepted", "failureText", "crc32",
-                                                        "md5", "sha1", "form"}));
+                                                        "md5", "sha1", "form", "known"}));
     EXPECT_EQ(object["md5"], file.md5);
     const nlohmann::ordered_json& form = object["form"];
     EXPECT_EQ(form["kind"], nlohmann::ordered_json::array({"byte-swapped"}));
@@ -1345,8 +1347,9 @@ TEST_F(VindleCheckTest, JsonCarriesTheExactBytesOfAPathThatIsNotUtf8) {
     EXPECT_EQ(lines[0].value("pathBytes", ""), "78ff2e726f6d");
     EXPECT_EQ(lines[1]["path"], "x\uFFFD.rom");
     EXPECT_EQ(lines[1].value("pathBytes", ""), "78fe2e726f6d");
-    EXPECT_EQ(keysOf(lines[0]), (std::vector<std::string>{"path", "pathBytes", "accepted",
-                                                          "failureText", "crc32", "md5", "sha1"}));
+    EXPECT_EQ(keysOf(lines[0]),
+              (std::vector<std::string>{"path", "pathBytes", "accepted", "failureText", "crc32",
+                                        "md5", "sha1", "known"}));
     EXPECT_EQ(lines[2]["path"], "caf\u00E9.rom");
     EXPECT_EQ(lines[3]["path"], lineFeedName);
     for (std::size_t k = 2; k < 5; ++k)
