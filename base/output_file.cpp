@@ -32,13 +32,19 @@ int systemFsync(int fd) {
     return ::fsync(fd);
 }
 
-int systemCommit(const char* from, const char* to, bool noReplace) {
-    if (!noReplace) return ::rename(from, to);
-    // The kernel refuses the move if the target exists, checked and moved in one step. File
-    // systems without that flag get a hard link, which fails the same way, and the temporary name
-    // is then dropped.
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+// The one place that knows how a finished file is moved into place, and what to do on a file
+// system without the kernel's checked renames (EINVAL, ENOSYS, EOPNOTSUPP).
+int systemCommit(const char* from, const char* to, CommitMode mode) {
+    if (mode == CommitMode::Replace) return ::rename(from, to);
+    const unsigned flags = mode == CommitMode::Exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    // The kernel checks the target and moves in one step.
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    if (mode == CommitMode::Exchange) {
+        // The old file cannot be kept aside: it is replaced.
+        return ::rename(from, to) == 0 ? 1 : -1;
+    }
+    // A hard link fails the same way on an existing name, and the temporary name is then dropped.
     if (::link(from, to) != 0) return -1;
     ::unlink(from);
     return 0;
@@ -141,26 +147,56 @@ OutputFileCalls& outputFileCalls() {
     return calls;
 }
 
-std::optional<WriteFailure> writeFileParts(const std::string& path,
-                                           std::span<const std::string_view> parts,
-                                           std::string_view caption, WriteMode mode) {
+namespace {
+
+// A file written whole beside its target under a temporary name, not yet in place.
+struct Staged {
+    std::string target;
+    std::string folder;
+    std::string temporary;
+    bool replaces = false;
+};
+
+// Makes the named folder's new entries durable; the files are already in place, so a folder
+// that cannot be synced changes nothing for the caller.
+void syncFolder(const std::string& folder) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+// Everything a write does before the commit, for a target that is (or will be) a regular file:
+// inPlace is set instead when the target is a device or a pipe, which is written in place.
+std::optional<WriteFailure> stage(const std::string& path, std::span<const std::string_view> parts,
+                                  std::string_view caption, WriteMode mode, Staged& staged,
+                                  bool& inPlace) {
+    inPlace = false;
     const bool keepExisting = mode == WriteMode::KeepExisting;
     // A name for a device or a pipe (/dev/stdout, /proc/self/fd/N among them) is opened as it is:
     // such links do not name a file in a folder.
     struct stat named {};
     if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
-        return keepExisting ? openFailure(caption) : writeInPlace(path, parts, caption);
+        if (keepExisting) return openFailure(caption);
+        inPlace = true;
+        staged.target = path;
+        return std::nullopt;
     }
-    const std::string target = resolveLinks(path);
+    std::string target = resolveLinks(path);
     if (target.empty()) return openFailure(caption);
 
     struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return openFailure(caption);
     if (exists && (keepExisting || S_ISDIR(old.st_mode))) return openFailure(caption);
-    if (exists && !S_ISREG(old.st_mode)) return writeInPlace(target, parts, caption);
+    if (exists && !S_ISREG(old.st_mode)) {
+        inPlace = true;
+        staged.target = target;
+        return std::nullopt;
+    }
 
-    const std::string folder = folderOf(target);
+    std::string folder = folderOf(target);
     std::string tempPath;
     const int fd = createTemporary(folder, nameOf(target), tempPath);
     if (fd < 0) return openFailure(caption);
@@ -182,20 +218,99 @@ std::optional<WriteFailure> writeFileParts(const std::string& path,
         ::unlink(tempPath.c_str());
         return writeFailure(caption);
     }
-    if (outputFileCalls().commit(tempPath.c_str(), target.c_str(), keepExisting) != 0) {
+    // Moved, not copied: nothing here may fail (no allocation) while the new file exists and the
+    // caller does not yet know its name.
+    staged.target = std::move(target);
+    staged.folder = std::move(folder);
+    staged.temporary = std::move(tempPath);
+    staged.replaces = exists;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<WriteFailure> writeFileParts(const std::string& path,
+                                           std::span<const std::string_view> parts,
+                                           std::string_view caption, WriteMode mode) {
+    const bool keepExisting = mode == WriteMode::KeepExisting;
+    Staged staged;
+    bool inPlace = false;
+    if (std::optional<WriteFailure> failure = stage(path, parts, caption, mode, staged, inPlace)) {
+        return failure;
+    }
+    if (inPlace) return writeInPlace(staged.target, parts, caption);
+    const CommitMode commitMode = keepExisting ? CommitMode::NoReplace : CommitMode::Replace;
+    if (outputFileCalls().commit(staged.temporary.c_str(), staged.target.c_str(), commitMode) < 0) {
         const int error = errno;
-        ::unlink(tempPath.c_str());
+        ::unlink(staged.temporary.c_str());
         // A file that appeared under the name meanwhile is kept, like one that was there before.
         return keepExisting && error == EEXIST ? openFailure(caption) : writeFailure(caption);
     }
-    // The new name itself is made durable too; the file is already in place, so a folder that
-    // cannot be synced changes nothing for the caller.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    // The new name itself is made durable too.
+    syncFolder(staged.folder);
     return std::nullopt;
+}
+
+std::optional<WriteFailure> StagedFiles::add(const std::string& path,
+                                             std::span<const std::uint8_t> bytes,
+                                             std::string_view caption, WriteMode mode) {
+    const std::string_view parts[] = {
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())};
+    // Room for the file before it exists, so that keeping its name cannot fail.
+    files_.reserve(files_.size() + 1);
+    Staged staged;
+    bool inPlace = false;
+    if (std::optional<WriteFailure> failure = stage(path, parts, caption, mode, staged, inPlace)) {
+        return failure;
+    }
+    // A device cannot be put in place with the others, nor put back.
+    if (inPlace) return openFailure(caption);
+    files_.push_back({std::move(staged.target), std::move(staged.folder), std::move(staged.temporary),
+                      staged.replaces});
+    return std::nullopt;
+}
+
+std::optional<StagedFiles::CommitFailure> StagedFiles::commit() {
+    // Whether the move of file k kept its old file under the temporary name, to be put back.
+    std::vector<bool> kept(files_.size(), false);
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+        File& file = files_[k];
+        const CommitMode mode = file.replaces ? CommitMode::Exchange : CommitMode::NoReplace;
+        const int moved = outputFileCalls().commit(file.staged.c_str(), file.target.c_str(), mode);
+        if (moved >= 0) {
+            kept[k] = file.replaces && moved == 0;
+            if (file.replaces && moved == 1) file.staged.clear();
+            continue;
+        }
+        const int error = errno;
+        // Those before are undone with the file system's own call: the commit failed, the
+        // undoing must not.
+        for (std::size_t j = k; j-- > 0;) {
+            File& done = files_[j];
+            if (kept[j]) {
+                systemCommit(done.staged.c_str(), done.target.c_str(), CommitMode::Exchange);
+            } else if (!done.replaces) {
+                ::unlink(done.target.c_str());
+                done.staged.clear();
+            }
+        }
+        discard();
+        return CommitFailure{k, error};
+    }
+    // The temporary names of replaced targets now hold the old files.
+    for (File& file : files_) {
+        if (file.replaces && !file.staged.empty()) ::unlink(file.staged.c_str());
+        syncFolder(file.folder);
+    }
+    files_.clear();
+    return std::nullopt;
+}
+
+void StagedFiles::discard() {
+    for (const File& file : files_) {
+        if (!file.staged.empty()) ::unlink(file.staged.c_str());
+    }
+    files_.clear();
 }
 
 std::optional<WriteFailure> writeFileBytes(const std::string& path, std::string_view bytes,

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vindle {
 
@@ -48,15 +49,65 @@ std::optional<WriteFailure> writeFileBytes(const std::string& path,
                                            std::span<const std::uint8_t> bytes,
                                            std::string_view caption, WriteMode mode);
 
+// Several files that belong together (the hi and lo halves of a pair) written all or none. Each is
+// written whole beside its target as writeFileParts writes one file, and stays there under its
+// temporary name, where the caller may read it back; commit then moves every one over its target,
+// and when one cannot be moved, those moved before are put back: a replaced file gets its old
+// bytes again, a new one is removed. Whatever is not committed is removed with the set.
+class StagedFiles {
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles() { discard(); }
+
+    // Writes bytes as the next file of the set, for path (its links followed as writeFileParts
+    // follows them). Fails as writeFileParts does; a device or a pipe cannot be part of a set and
+    // fails as an open failure.
+    std::optional<WriteFailure> add(const std::string& path, std::span<const std::uint8_t> bytes,
+                                    std::string_view caption, WriteMode mode);
+
+    std::size_t size() const { return files_.size(); }
+    // Where file k lies until the commit.
+    const std::string& stagedPath(std::size_t k) const { return files_[k].staged; }
+
+    // Which file could not be moved into place, and the errno of the move (EEXIST: a file of
+    // that name appeared where none was).
+    struct CommitFailure {
+        std::size_t index = 0;
+        int error = 0;
+    };
+    std::optional<CommitFailure> commit();
+
+    // Removes every staged file that was not committed.
+    void discard();
+
+private:
+    struct File {
+        std::string target;
+        std::string folder;
+        std::string staged;
+        bool replaces = false;  // the target existed: it is exchanged, so the move can be undone
+    };
+    std::vector<File> files_;
+};
+
+// How a finished file is moved over its target.
+enum class CommitMode {
+    Replace,    // over whatever is there
+    NoReplace,  // fails with EEXIST when the target exists
+    Exchange,   // the target must exist; its old file ends up under the temporary name
+};
+
 // The file system calls through which the writer puts bytes on the disk and commits the file. A
 // test replaces one of them to make it fail at a chosen point (a full disk, a failing sync, a file
 // that appears before the commit); the programs never change them.
 struct OutputFileCalls {
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     int (*fsync)(int fd);
-    // Moves the finished file over its target; with noReplace it must fail with EEXIST when the
-    // target exists.
-    int (*commit)(const char* from, const char* to, bool noReplace);
+    // Moves the finished file over its target. Returns 0, or -1 with errno set; an Exchange that
+    // the file system cannot do replaces the target instead and returns 1 (its old file is gone).
+    int (*commit)(const char* from, const char* to, CommitMode mode);
 };
 
 // The calls in use; tests assign to them and restore the old ones afterwards.

@@ -88,8 +88,8 @@ FormFinding findForm(const std::string& path, Bytes bytes, const Options& option
     std::optional<KeyFile> key;
     if (hasEncryptedHeader(bytes)) {
         key = findKey(path, options.romKey);
-        if (key) {
-            context.key = Bytes(key->bytes);
+        if (key && key->readable()) {
+            context.key = key->bytes();
             finding.keyPath = key->path;
         }
     }
@@ -141,7 +141,7 @@ FileReport checkFile(const std::string& path, const Options& options) {
         bytes = outcome.value().image.bytes();
     } else if (wantsHashes || wantsForm || looksUp) {
         // A file the analysis did not read (it has none of the three sizes) is read here.
-        if (!read) read = readFileBytes(path, maxHashedFileSize);
+        if (!read) read = readWholeFile(path, {.maxSize = maxHashedFileSize}).bytes;
         if (read) bytes = *read;
     } else {
         read.reset();
@@ -239,7 +239,7 @@ public:
     explicit CheckRun(const Options& options) : options_(options), output_(options.quiet) {}
 
     int run() {
-        if (!options_.romKey.empty() && !findKey({}, options_.romKey)) {
+        if (!options_.romKey.empty() && !findKey({}, options_.romKey)->readable()) {
             output_.message(quotedName(options_.romKey) + ": the key file cannot be read");
             return exitRunError;
         }
@@ -305,14 +305,16 @@ private:
             writePlain(outcome.value().image.bytes());
             return;
         }
-        const std::optional<ImageBytes> bytes = readFileBytes(path, maxHashedFileSize);
+        const std::optional<ImageBytes> bytes =
+            readWholeFile(path, {.maxSize = maxHashedFileSize}).bytes;
         FormFinding finding;
         if (bytes && canHoldForm(bytes->size())) {
             FormContext context;
             std::optional<KeyFile> key;
             if (hasEncryptedHeader(*bytes)) key = findKey(path, options_.romKey);
+            if (key && !key->readable()) key.reset();
             if (key) {
-                context.key = Bytes(key->bytes);
+                context.key = key->bytes();
                 inputs_.add(key->path);
             }
             finding.form = recogniseForm(*bytes, context);
@@ -348,8 +350,8 @@ private:
         const std::string& loPath = options_.merge[1];
         inputs_.add(hiPath);
         inputs_.add(loPath);
-        std::optional<ImageBytes> hi = readFileBytes(hiPath, maxHashedFileSize);
-        std::optional<ImageBytes> lo = readFileBytes(loPath, maxHashedFileSize);
+        std::optional<ImageBytes> hi = readWholeFile(hiPath, {.maxSize = maxHashedFileSize}).bytes;
+        std::optional<ImageBytes> lo = readWholeFile(loPath, {.maxSize = maxHashedFileSize}).bytes;
         for (const auto& [path, bytes] : {std::pair{&hiPath, &hi}, std::pair{&loPath, &lo}}) {
             if (!*bytes) {
                 output_.message(quotedName(*path) + ": cannot be read as a file");

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/form_report.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "cli/json_line.h"
 #include "cli/json_writer.h"
@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view separator = "  =>  ";
-constexpr std::uint64_t maxKeySize = 1u << 20;
 
 std::string hex6(std::size_t value) {
     char text[16];
@@ -83,25 +82,15 @@ std::string_view statusName(FormStatus status) {
 
 }  // namespace
 
-std::optional<ImageBytes> readFileBytes(const std::string& path, std::uint64_t maxSize) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return std::nullopt;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error || size > maxSize) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    ImageBytes bytes(size);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
-    return bytes;
-}
-
 std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& romKeyOption) {
     std::string path = romKeyOption;
     if (path.empty()) path = (fs::path(imagePath).parent_path() / "rom.key").string();
-    std::optional<ImageBytes> bytes = readFileBytes(path, maxKeySize);
-    if (!bytes) return std::nullopt;
-    return KeyFile{path, std::move(*bytes)};
+    WholeFile read = readWholeFile(path, {.maxSize = maxKeySize});
+    if (romKeyOption.empty() && read.failure == FileReadFailure::CannotOpen &&
+        read.systemError == ENOENT) {
+        return std::nullopt;
+    }
+    return KeyFile{path, std::move(read)};
 }
 
 std::string shellQuoted(std::string_view text) {

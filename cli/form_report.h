@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/image_file.h"
+#include "base/whole_file.h"
 #include "forms/recognise.h"
 #include "identity/hashes.h"
 
@@ -13,18 +14,23 @@ namespace vindle::cli {
 
 class JsonWriter;
 
-// The bytes of a file, read whole, or nothing when it cannot be read or is larger than maxSize.
-std::optional<ImageBytes> readFileBytes(const std::string& path, std::uint64_t maxSize);
-
 // Files larger than this are not read for hashes or forms.
 inline constexpr std::uint64_t maxHashedFileSize = 64u << 20;
+
+// The largest key file read.
+inline constexpr std::uint64_t maxKeySize = 1u << 20;
 
 // The key of an encrypted image: the file named by --rom-key, else rom.key in the image's own
 // folder. Its bytes stay in memory for the recognition only; its path is what is shown.
 struct KeyFile {
     std::string path;
-    ImageBytes bytes;
+    WholeFile read;
+
+    bool readable() const { return read.succeeded(); }
+    Bytes bytes() const { return *read.bytes; }
 };
+// Nothing when no key was named and there is no rom.key beside the image; a key that was named,
+// or that is there but cannot be read, comes back with the failure of its read.
 std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& romKeyOption);
 
 // What was found out about a file that the analysis refused as it is.

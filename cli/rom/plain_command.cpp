@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // vindle-rom plain: the plain image of a file of any form, as emulators load it.
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <memory>
 
 #include "cli/rom/commands.h"
+#include "cli/form_report.h"
 #include "cli/text_line.h"
 #include "forms/encrypted.h"
 
@@ -24,16 +24,16 @@ struct PlainOptions {
 // is one. Its bytes are only handed to the decoder, never shown.
 std::optional<ImageBytes> readKey(const PlainOptions& options, Session& session,
                                   std::string& keyPath, bool& failed) {
-    keyPath = options.romKey;
-    if (keyPath.empty()) {
-        keyPath = (std::filesystem::path(options.input).parent_path() / "rom.key").string();
-        std::error_code error;
-        if (!std::filesystem::exists(keyPath, error)) return std::nullopt;
-    }
+    std::optional<cli::KeyFile> key = cli::findKey(options.input, options.romKey);
+    if (!key) return std::nullopt;
+    keyPath = key->path;
     session.noteInput(keyPath);
-    std::optional<ImageBytes> key = session.readFile(keyPath, maxFormFileSize);
-    failed = !key;
-    return key;
+    if (!key->readable()) {
+        session.reportReadFailure(keyPath, key->read, cli::maxKeySize);
+        failed = true;
+        return std::nullopt;
+    }
+    return std::move(key->read.bytes);
 }
 
 int runPlain(const PlainOptions& options, Session& session) {

@@ -252,39 +252,38 @@ int Session::fail(int status, std::string_view text) {
 }
 
 std::optional<ImageBytes> Session::readFile(const std::string& path, std::uint64_t maxSize) {
-    // Not blocking: a named pipe opens at once and is then refused as no regular file, instead of
-    // waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        fail(exitError, path + ": cannot be opened for reading (" + errnoText(errno) + ")");
-        return std::nullopt;
-    }
-    struct stat info {};
-    std::optional<ImageBytes> bytes;
-    if (::fstat(fd, &info) != 0) {
-        fail(exitError, path + ": cannot be read (" + errnoText(errno) + ")");
-    } else if (!S_ISREG(info.st_mode)) {
-        fail(exitError, path + ": not a regular file");
-    } else if (static_cast<std::uint64_t>(info.st_size) > maxSize) {
-        fail(exitError, path + ": too large (" + std::to_string(info.st_size) + " bytes; at most " +
-                            std::to_string(maxSize) + ")");
-    } else {
-        ImageBytes data(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        if (done == data.size()) {
-            bytes = std::move(data);
-        } else {
+    WholeFile read = readWholeFile(path, {.maxSize = maxSize});
+    if (read.succeeded()) return std::move(read.bytes);
+    reportReadFailure(path, read, maxSize);
+    return std::nullopt;
+}
+
+void Session::reportReadFailure(const std::string& path, const WholeFile& read,
+                                std::uint64_t maxSize) {
+    switch (read.failure) {
+        case FileReadFailure::CannotOpen:
+            fail(exitError, path + ": cannot be opened for reading (" +
+                                errnoText(read.systemError) + ")");
+            return;
+        case FileReadFailure::CannotExamine:
+            fail(exitError, path + ": cannot be read (" + errnoText(read.systemError) + ")");
+            return;
+        case FileReadFailure::Folder:
+        case FileReadFailure::NotAFile:
+            fail(exitError, path + ": not a regular file");
+            return;
+        case FileReadFailure::WrongSize:
+            fail(exitError, path + ": too large (" + std::to_string(read.size) +
+                                " bytes; at most " + std::to_string(maxSize) + ")");
+            return;
+        case FileReadFailure::OutOfMemory:
+            fail(exitError, path + ": too large to hold in memory (" + std::to_string(read.size) +
+                                " bytes)");
+            return;
+        case FileReadFailure::ReadError:
             fail(exitError, path + ": cannot be read to its end");
-        }
+            return;
     }
-    ::close(fd);
-    return bytes;
 }
 
 std::optional<InputImage> Session::readPlainImage(const std::string& path) {
@@ -317,34 +316,12 @@ void Session::noteInput(const std::string& path) {
 namespace {
 
 // Where an output goes: the file the named path leads to (through links, as the shared writer
-// follows them), whether it exists, and its mode.
+// follows them) and whether it exists.
 struct Target {
     std::string named;
     std::string path;
     bool existed = false;
-    mode_t mode = 0;
-    std::string temporary;
 };
-
-// Moves from over to, as one rename. exchange: to exists and its file ends up at from, so that
-// the commit can be undone; otherwise to must not exist.
-bool commitRename(const std::string& from, const std::string& to, bool exchange) {
-    const unsigned flags = exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without these renames: a plain rename, or a link that fails on an existing
-    // name.
-    if (exchange) return ::rename(from.c_str(), to.c_str()) == 0;
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
-void removeTemporaries(const std::vector<Target>& targets) {
-    for (const Target& target : targets) {
-        if (!target.temporary.empty()) ::unlink(target.temporary.c_str());
-    }
-}
 
 }  // namespace
 
@@ -379,7 +356,6 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
                 return fail(exitError, output.path + " exists; give --force to replace it");
             }
             target.existed = true;
-            target.mode = info.st_mode & 07777;
         } else if (errno != ENOENT) {
             return fail(exitError, output.path + ": " + errnoText(errno));
         } else {
@@ -409,47 +385,25 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
         return status;
     }
 
-    // Each file whole beside its target, under a name no other file has.
+    // Each file whole beside its target, as the shared writer writes any file; none replaces its
+    // target before all are proved.
+    StagedFiles staged;
     for (std::size_t k = 0; k < outputs.size(); ++k) {
-        Target& target = targets[k];
-        const fs::path where(target.path);
-        for (unsigned attempt = 0; target.temporary.empty() && attempt < 100; ++attempt) {
-            // Appended piece by piece: GCC 12 misreads the concatenation in Release builds.
-            std::string name(".");
-            name += where.filename().string();
-            name += ".vindle-rom-";
-            name += std::to_string(::getpid());
-            name += '-';
-            name += std::to_string(attempt);
-            const fs::path candidate = where.parent_path() / name;
-            struct stat info {};
-            if (::lstat(candidate.c_str(), &info) == 0) continue;
-            const std::string_view part(reinterpret_cast<const char*>(outputs[k].bytes.data()),
-                                        outputs[k].bytes.size());
-            const std::string_view parts[1] = {part};
-            const std::optional<WriteFailure> failure =
-                writeFileParts(candidate.string(), parts, writeCaption, WriteMode::KeepExisting);
-            if (failure) {
-                removeTemporaries(targets);
-                return fail(exitError,
-                            target.named + ": " + oneLine(failure->text) + " Nothing was changed.");
-            }
-            target.temporary = candidate.string();
+        const std::optional<WriteFailure> failure =
+            staged.add(targets[k].path, outputs[k].bytes, writeCaption,
+                       targets[k].existed ? WriteMode::Replace : WriteMode::KeepExisting);
+        if (failure) {
+            return fail(exitError,
+                        targets[k].named + ": " + oneLine(failure->text) + " Nothing was changed.");
         }
-        if (target.temporary.empty()) {
-            removeTemporaries(targets);
-            return fail(exitError, target.named + ": no free name for the new file beside it");
-        }
-        if (target.existed) ::chmod(target.temporary.c_str(), target.mode);
     }
 
     // The proof proper: the files as the disk gives them back.
     std::vector<ImageBytes> readBack;
-    for (const Target& target : targets) {
-        std::optional<ImageBytes> bytes = readFile(target.temporary, maxFormFileSize);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        std::optional<ImageBytes> bytes = readFile(staged.stagedPath(k), maxFormFileSize);
         if (!bytes) {
-            removeTemporaries(targets);
-            return fail(exitError, target.named +
+            return fail(exitError, targets[k].named +
                                        ": what was written cannot be read back. "
                                        "Nothing was changed.");
         }
@@ -458,34 +412,17 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
     const std::vector<Bytes> written(readBack.begin(), readBack.end());
     const Proof proof = prove(written);
     if (!proof.proven) {
-        removeTemporaries(targets);
         return fail(exitError, "the files written do not read back as intended (" + proof.why +
                                    "). Nothing was changed.");
     }
 
     // All targets or none.
-    for (std::size_t k = 0; k < targets.size(); ++k) {
-        Target& target = targets[k];
-        if (commitRename(target.temporary, target.path, target.existed)) continue;
-        const int error = errno;
-        for (std::size_t j = k; j-- > 0;) {
-            Target& done = targets[j];
-            if (done.existed) {
-                commitRename(done.temporary, done.path, true);
-            } else {
-                ::unlink(done.path.c_str());
-                done.temporary.clear();
-            }
-        }
-        removeTemporaries(targets);
-        const std::string reason =
-            error == EEXIST ? std::string("a file of that name appeared") : errnoText(error);
-        return fail(exitError, target.named + " cannot be put in place (" + reason +
-                                   "). Nothing was changed.");
-    }
-    // The temporaries of replaced targets now hold the old files.
-    for (const Target& target : targets) {
-        if (target.existed) ::unlink(target.temporary.c_str());
+    if (const std::optional<StagedFiles::CommitFailure> failure = staged.commit()) {
+        const std::string reason = failure->error == EEXIST
+                                       ? std::string("a file of that name appeared")
+                                       : errnoText(failure->error);
+        return fail(exitError, targets[failure->index].named + " cannot be put in place (" +
+                                   reason + "). Nothing was changed.");
     }
     // Where they now lie, the files hold what was proved.
     for (std::size_t k = 0; k < targets.size(); ++k) {

@@ -13,6 +13,7 @@
 #include "base/byte_order.h"
 #include "base/file_identity.h"
 #include "base/image_file.h"
+#include "base/whole_file.h"
 #include "forms/recognise.h"
 #include "sequence/analysis.h"
 
@@ -104,6 +105,8 @@ public:
 
     // Reads a whole regular file of at most maxSize bytes; on failure tells why (status 2).
     std::optional<ImageBytes> readFile(const std::string& path, std::uint64_t maxSize);
+    // Tells why a file could not be read whole (status 2).
+    void reportReadFailure(const std::string& path, const WholeFile& read, std::uint64_t maxSize);
     // Reads an input that must be a plain image; a file of another form is refused with the command
     // that writes its plain image.
     std::optional<InputImage> readPlainImage(const std::string& path);

@@ -74,7 +74,7 @@ struct InjectedWrite {
         errno = EIO;
         return -1;
     }
-    static int failingCommit(const char*, const char*, bool) {
+    static int failingCommit(const char*, const char*, CommitMode) {
         errno = EIO;
         return -1;
     }
@@ -350,6 +350,81 @@ TEST_F(OutputFile, AFullFileSystemLeavesTheOldFile) {
     EXPECT_EQ(failure->text, writeText);
     EXPECT_EQ(kept, std::string(40000, 'o'));
     EXPECT_EQ(names, std::vector<std::string>{"report.txt"});
+}
+
+// The files of a set appear together or not at all: a failed move of the second puts the first
+// back, an old file with its bytes and a new one not at all.
+struct CommitFailingFrom {
+    static inline int calls = 0;
+    static inline int failFrom = 0;
+    static inline OutputFileCalls original{};
+    static int commit(const char* from, const char* to, CommitMode mode) {
+        if (++calls >= failFrom) {
+            errno = EIO;
+            return -1;
+        }
+        return original.commit(from, to, mode);
+    }
+};
+
+TEST_F(OutputFile, StagedFilesAppearTogetherOrNotAtAll) {
+    const std::vector<std::uint8_t> hi(64, 0x11);
+    const std::vector<std::uint8_t> lo(64, 0x22);
+    const fs::path hiPath = folder_ / "kick_hi.bin";
+    const fs::path loPath = folder_ / "kick_lo.bin";
+    for (const bool oldHi : {false, true}) {
+        for (const int failFrom : {1, 2, 99}) {
+            SCOPED_TRACE(std::string(oldHi ? "over an old hi file" : "no file before") +
+                         ", the commit failing from move " + std::to_string(failFrom));
+            fs::remove_all(folder_);
+            fs::create_directories(folder_);
+            if (oldHi) writeFile(hiPath, "old hi");
+            CommitFailingFrom::original = outputFileCalls();
+            CommitFailingFrom::calls = 0;
+            CommitFailingFrom::failFrom = failFrom;
+            outputFileCalls().commit = CommitFailingFrom::commit;
+            StagedFiles staged;
+            ASSERT_FALSE(staged.add(hiPath.string(), hi, caption, WriteMode::Replace));
+            ASSERT_FALSE(staged.add(loPath.string(), lo, caption, WriteMode::KeepExisting));
+            EXPECT_EQ(readFile(staged.stagedPath(1)), std::string(64, 0x22));
+            const auto failure = staged.commit();
+            outputFileCalls() = CommitFailingFrom::original;
+            if (failFrom == 99) {
+                EXPECT_FALSE(failure.has_value());
+                EXPECT_EQ(readFile(hiPath), std::string(64, 0x11));
+                EXPECT_EQ(readFile(loPath), std::string(64, 0x22));
+                EXPECT_EQ(namesIn(folder_.string()),
+                          (std::vector<std::string>{"kick_hi.bin", "kick_lo.bin"}));
+                continue;
+            }
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->index, static_cast<std::size_t>(failFrom - 1));
+            EXPECT_EQ(failure->error, EIO);
+            if (oldHi) {
+                EXPECT_EQ(readFile(hiPath), "old hi");
+                EXPECT_EQ(namesIn(folder_.string()), std::vector<std::string>{"kick_hi.bin"});
+            } else {
+                EXPECT_EQ(namesIn(folder_.string()), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
+TEST_F(OutputFile, StagedFilesNotCommittedLeaveNothingBehind) {
+    writeFile(folder_ / "kept.bin", "there before");
+    {
+        StagedFiles staged;
+        ASSERT_FALSE(staged.add((folder_ / "new.bin").string(), std::vector<std::uint8_t>(8, 1),
+                                caption, WriteMode::KeepExisting));
+        // An existing file under KeepExisting fails as the single write does.
+        const auto refused = staged.add((folder_ / "kept.bin").string(),
+                                        std::vector<std::uint8_t>(8, 2), caption,
+                                        WriteMode::KeepExisting);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->text, openText);
+    }
+    EXPECT_EQ(namesIn(folder_.string()), std::vector<std::string>{"kept.bin"});
+    EXPECT_EQ(readFile(folder_ / "kept.bin"), "there before");
 }
 
 }  // namespace

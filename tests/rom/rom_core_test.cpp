@@ -35,12 +35,12 @@ struct FailingCommit {
     static inline int calls = 0;
     static inline int failFrom = 0;
     static inline OutputFileCalls original{};
-    static int commit(const char* from, const char* to, bool noReplace) {
+    static int commit(const char* from, const char* to, CommitMode mode) {
         if (++calls >= failFrom) {
             errno = EIO;
             return -1;
         }
-        return original.commit(from, to, noReplace);
+        return original.commit(from, to, mode);
     }
 };
 
