@@ -23,6 +23,7 @@
 #include "cli/text_line.h"
 #include "forms/byte_swap.h"
 #include "forms/encrypted.h"
+#include "forms/even_odd.h"
 #include "forms/recognise.h"
 #include "forms/split.h"
 #include "modules/module_details.h"
@@ -343,7 +344,8 @@ private:
         writePlain(form.images[index].bytes);
     }
 
-    // --merge HI LO: the halves of a 32-bit machine's Kickstart analysed as one image; with
+    // --merge HI LO: the halves of a 32-bit machine's Kickstart (or the even and odd files of two
+    // 8-bit chips) analysed as one image; with
     // --normalise the image is written.
     int runMerge() {
         const std::string& hiPath = options_.merge[0];
@@ -359,28 +361,53 @@ private:
             }
         }
         const std::string name = quotedName(hiPath) + " + " + quotedName(loPath);
-        if (hi->size() != lo->size()) {
+        // Halves written several times to fill their chips are merged from one copy each.
+        const RecognisedForm hiForm = recogniseForm(*hi, {});
+        const RecognisedForm loForm = recogniseForm(*lo, {});
+        const bool filled = hiForm.has(FormStep::Repeated) || loForm.has(FormStep::Repeated);
+        const Bytes first = halfCopy(*hi, hiForm);
+        const Bytes second = halfCopy(*lo, loForm);
+        if (first.size() != second.size()) {
             writeResult(name + ": refused  the halves differ in size (" +
-                        std::to_string(hi->size()) + " and " + std::to_string(lo->size()) +
+                        std::to_string(first.size()) + " and " + std::to_string(second.size()) +
                         " bytes): they are not the two halves of one image\n");
             return std::max(status_, exitRefusedOrBad);
         }
-        // The pair as given, then in the other order, then byte-swapped: the first the analysis
-        // accepts (or that shows signature and sum) is the image.
+        // The pair as given, then in the other order, then byte-swapped, then as the even and odd
+        // bytes of 8-bit chips: the first the analysis accepts (or that shows signature and sum)
+        // is the image. An even/odd pair byte-swapped is the pair in the other order.
+        enum class Kind { HiLo, EvenOdd };
         struct Try {
+            Kind kind;
             bool reversed;
             bool swapped;
             const char* what;
         };
-        const Try tries[] = {{false, false, ""},
-                             {true, false, "the halves were given in the other order (LO HI)"},
-                             {false, true, "a byte-swapped pair"},
-                             {true, true, "a byte-swapped pair, given in the other order"}};
+        const Try tries[] = {
+            {Kind::HiLo, false, false, ""},
+            {Kind::HiLo, true, false, "the halves were given in the other order (LO HI)"},
+            {Kind::HiLo, false, true, "a byte-swapped pair"},
+            {Kind::HiLo, true, true, "a byte-swapped pair, given in the other order"},
+            {Kind::EvenOdd, false, false, "an even/odd pair (the bytes of two 8-bit chips)"},
+            {Kind::EvenOdd, true, false,
+             "an even/odd pair (the bytes of two 8-bit chips), given in the other order (ODD "
+             "EVEN)"},
+        };
+        const auto how = [&](const Try& t) {
+            std::string text = t.what;
+            if (filled) {
+                if (!text.empty()) text += "; ";
+                text += "each half was written several times to fill its chip";
+            }
+            return text;
+        };
         // A pair whose sum is wrong is kept only in case no other order is right: two halves of
         // different images often still make a header the analysis takes.
         std::optional<std::pair<ImageBytes, const Try*>> wrongSum;
         for (const Try& t : tries) {
-            ImageBytes merged = t.reversed ? *mergeHiLo(*lo, *hi) : *mergeHiLo(*hi, *lo);
+            const Bytes a = t.reversed ? second : first;
+            const Bytes b = t.reversed ? first : second;
+            ImageBytes merged = t.kind == Kind::HiLo ? *mergeHiLo(a, b) : *mergeEvenOdd(a, b);
             if (t.swapped) merged = byteSwap(merged);
             const AnalysisOutcome outcome = analyseImageBytes(merged);
             const bool good = outcome.succeeded() ? outcome.value().verdict != ChecksumVerdict::Bad
@@ -389,19 +416,17 @@ private:
                 if (outcome.succeeded() && !wrongSum) wrongSum.emplace(std::move(merged), &t);
                 continue;
             }
-            return printMerged(name, merged, t.what, {});
+            return printMerged(name, merged, how(t), {});
         }
         if (wrongSum) {
-            return printMerged(name, wrongSum->first, wrongSum->second->what,
+            return printMerged(name, wrongSum->first, how(*wrongSum->second),
                                "its ROM checksum is wrong: the halves come from different "
                                "images, or one of them is damaged");
         }
         // No order gives an image: say what the two files are.
-        const RecognisedForm hiForm = recogniseForm(*hi, {});
-        const RecognisedForm loForm = recogniseForm(*lo, {});
         const bool halves = hiForm.status == FormStatus::HalfOnly &&
                             loForm.status == FormStatus::HalfOnly && hiForm.half != loForm.half;
-        const AnalysisOutcome outcome = analyseImageBytes(*mergeHiLo(*hi, *lo));
+        const AnalysisOutcome outcome = analyseImageBytes(*mergeHiLo(first, second));
         std::string line = textLine(name, outcome) + "  =>  ";
         line += halves ? "the halves come from different images: each is a half, but together "
                          "they make no Kickstart image"

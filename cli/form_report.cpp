@@ -37,6 +37,21 @@ std::string wrapperWords(const RecognisedForm& form) {
     return words;
 }
 
+// Which bytes of the image a half holds.
+std::string_view halfBytesText(SplitHalf half) {
+    switch (half) {
+        case SplitHalf::Hi:
+            return "bytes 0-1 of every longword";
+        case SplitHalf::Lo:
+            return "bytes 2-3 of every longword";
+        case SplitHalf::Even:
+            return "byte 0 of every word";
+        case SplitHalf::Odd:
+            break;
+    }
+    return "byte 1 of every word";
+}
+
 std::string imageText(std::string_view path, const PlainImage& image, bool withHashes) {
     // textLine gives "path: verdict  summary"; the path is not repeated here.
     std::string line = textLine(path, image.outcome).substr(quotedName(path).size() + 2);
@@ -133,16 +148,24 @@ std::string formLineAddition(std::string_view path, const FormFinding& finding,
             return text + "encrypted Kickstart image: the key " + keyName +
                    " does not fit it; give the right one with --rom-key FILE";
         case FormStatus::HalfOnly: {
-            const bool hi = form.half == SplitHalf::Hi;
-            text += wrapperWords(form) + (hi ? "hi half (bytes 0-1" : "lo half (bytes 2-3") +
-                    " of every longword) of a " + sizeText(form.wholeSize) + " image";
+            const SplitHalf half = *form.half;
+            text += wrapperWords(form) + std::string(halfName(half)) + " half (" +
+                    std::string(halfBytesText(half)) + ") of a " + sizeText(form.wholeSize) +
+                    " image";
             if (!form.halfRelease.empty()) {
                 text += " of Kickstart " + latin1ToUtf8(form.halfRelease);
             }
+            if (form.has(FormStep::Repeated)) {
+                text += ", written " + std::to_string(form.repeatCount) + " times to fill its chip";
+            }
             text += ": its ";
-            text += hi ? "lo" : "hi";
+            text += halfName(partnerHalf(half));
             text += " half is needed: vindle-check --merge ";
-            text += hi ? shellQuoted(path) + " LO" : "HI " + shellQuoted(path);
+            const bool first = half == SplitHalf::Hi || half == SplitHalf::Even;
+            const std::string other = half == SplitHalf::Hi || half == SplitHalf::Lo
+                                          ? (first ? " LO" : "HI ")
+                                          : (first ? " ODD" : "EVEN ");
+            text += first ? shellQuoted(path) + other : other + shellQuoted(path);
             return text;
         }
         case FormStatus::Recognised:
@@ -158,7 +181,14 @@ std::string formLineAddition(std::string_view path, const FormFinding& finding,
         }
         return text + "; plain image of slot N: " + normaliseCommand(path, romKeyOption, "N");
     }
-    if (form.has(FormStep::Repeated)) {
+    if (form.has(FormStep::Cd32Order)) {
+        text += words + "1 MB image in the CD32 chip's order (hi words, then lo words, " +
+                "byte-swapped)";
+        if (form.has(FormStep::Repeated)) {
+            text += ", written " + std::to_string(form.repeatCount) + " times";
+        }
+        text += ": ";
+    } else if (form.has(FormStep::Repeated)) {
         text += words + "image written " + std::to_string(form.repeatCount) + " times: ";
     } else if (form.has(FormStep::HalvesExchanged)) {
         text += words + "1 MB image with its halves exchanged: ";

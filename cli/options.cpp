@@ -88,7 +88,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         ->type_name("FILE");
     CLI::Option* merge = app.add_option("--merge", options.merge,
                                         "Analyse the hi and lo halves of a 32-bit machine's "
-                                        "Kickstart as one image")
+                                        "Kickstart as one image, or the even and odd files of "
+                                        "two 8-bit chips")
                              ->expected(2)
                              ->type_name("HI LO");
     CLI::Option* normalise = app.add_flag("--normalise", options.normalise,

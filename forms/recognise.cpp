@@ -7,6 +7,7 @@
 #include "analysis/header_checks.h"
 #include "analysis/rom_checksum.h"
 #include "forms/byte_swap.h"
+#include "forms/cd32_order.h"
 #include "forms/combined.h"
 #include "forms/encrypted.h"
 #include "forms/halves.h"
@@ -177,16 +178,33 @@ bool tryHalvesExchanged(Bytes bytes, RecognisedForm& form) {
     return claim(form, FormStep::HalvesExchanged, std::move(found));
 }
 
+// Which bytes of the 8-byte catalogue key a half holds, in its own order.
+using KeyBytes = std::array<std::size_t, 4>;
+
+KeyBytes keyBytesOf(SplitHalf which) {
+    switch (which) {
+        case SplitHalf::Hi:
+            return {0, 1, 4, 5};
+        case SplitHalf::Lo:
+            return {2, 3, 6, 7};
+        case SplitHalf::Even:
+            return {0, 2, 4, 6};
+        case SplitHalf::Odd:
+            break;
+    }
+    return {1, 3, 5, 7};
+}
+
 // Whether some catalogue row has these four key bytes at the positions the half holds.
 std::optional<std::string_view> keyHalfRelease(Bytes half, std::size_t at, SplitHalf which,
                                                bool& any) {
     std::optional<std::string_view> release;
     std::size_t matches = 0;
-    const std::size_t first = which == SplitHalf::Hi ? 0 : 2;
+    const KeyBytes positions = keyBytesOf(which);
     for (const CatalogueEntry& entry : kickstartCatalogue()) {
-        const bool same = half[at] == entry.key[first] && half[at + 1] == entry.key[first + 1] &&
-                          half[at + 2] == entry.key[first + 4] &&
-                          half[at + 3] == entry.key[first + 5];
+        bool same = true;
+        for (std::size_t k = 0; k < positions.size(); ++k)
+            same = same && half[at + k] == entry.key[positions[k]];
         if (!same) continue;
         if (matches++ == 0)
             release = entry.versionLabel;
@@ -197,42 +215,113 @@ std::optional<std::string_view> keyHalfRelease(Bytes half, std::size_t at, Split
     return release;
 }
 
-bool trySplitHalf(Bytes bytes, RecognisedForm& form) {
+bool isBaseByte(std::uint8_t b) {
+    // The upper byte of the ROM's own base in its reset address: 00 F8, 00 FC, 00 F0 or 00 E0.
+    return b == 0xF8 || b == 0xFC || b == 0xF0 || b == 0xE0;
+}
+
+bool isSignatureByte(std::uint8_t b, std::size_t halfSize) {
+    return b == 0x11 || b == 0x14 || b == 0x16 || (b == 0x09 && halfSize == imageSize512K);
+}
+
+// What the first bytes of a file of a half's size show.
+struct HalfHeader {
+    SplitHalf which;
+    bool standardMark;  // the half's bytes of the mark 00 00 FF FF
+};
+
+std::optional<HalfHeader> halfByHeader(Bytes bytes) {
     const std::size_t size = bytes.size();
-    if (size != size128K && size != imageSize256K && size != imageSize512K) return false;
     // The hi half holds image bytes 0-1, 4-5, 8-9, 12-13, 16-17: the signature's first word, the
     // upper word of the reset address (the ROM's own base: 00 F8, 00 FC, 00 F0 or 00 E0), the
     // mark's upper word and the key's words 0 and 2. The lo half holds the other words: 4E F9, the
-    // lower word of the reset address, the mark's lower word and the key's words 1 and 3. A half
-    // is named when its signature and reset words show a Kickstart and either the mark's word is
-    // the standard one or the key's words are half of a catalogue key (a patched release may
-    // carry another mark).
-    const bool hiHeader =
-        bytes[0] == 0x11 &&
-        (bytes[1] == 0x11 || bytes[1] == 0x14 || bytes[1] == 0x16 ||
-         (bytes[1] == 0x09 && size == imageSize512K)) &&
-        bytes[2] == 0x00 &&
-        (bytes[3] == 0xF8 || bytes[3] == 0xFC || bytes[3] == 0xF0 || bytes[3] == 0xE0);
-    const bool loHeader = bytes[0] == 0x4E && bytes[1] == 0xF9;
-    if (!hiHeader && !loHeader) return false;
-    const SplitHalf which = hiHeader ? SplitHalf::Hi : SplitHalf::Lo;
-    const bool standardMark =
-        hiHeader ? bytes[4] == 0x00 && bytes[5] == 0x00 : bytes[4] == 0xFF && bytes[5] == 0xFF;
+    // lower word of the reset address, the mark's lower word and the key's words 1 and 3.
+    if (bytes[0] == 0x11 && isSignatureByte(bytes[1], size) && bytes[2] == 0x00 &&
+        isBaseByte(bytes[3])) {
+        return HalfHeader{SplitHalf::Hi, bytes[4] == 0x00 && bytes[5] == 0x00};
+    }
+    if (bytes[0] == 0x4E && bytes[1] == 0xF9) {
+        return HalfHeader{SplitHalf::Lo, bytes[4] == 0xFF && bytes[5] == 0xFF};
+    }
+    // The even half holds image bytes 0, 2, 4, ...: 11 4E of the signature, 00 and a byte of the
+    // reset address, 00 FF of the mark, then the key's even bytes. The odd half holds the rest:
+    // the signature's second byte and F9, the base byte and the last byte of the reset address,
+    // 00 FF, then the key's odd bytes.
+    if (bytes[0] == 0x11 && bytes[1] == 0x4E && bytes[2] == 0x00) {
+        return HalfHeader{SplitHalf::Even, bytes[4] == 0x00 && bytes[5] == 0xFF};
+    }
+    if (isSignatureByte(bytes[0], size) && bytes[1] == 0xF9 && isBaseByte(bytes[2])) {
+        return HalfHeader{SplitHalf::Odd, bytes[4] == 0x00 && bytes[5] == 0xFF};
+    }
+    return std::nullopt;
+}
+
+constexpr std::array<std::size_t, 3> halfSizes{size128K, imageSize256K, imageSize512K};
+
+// One copy of a half: the smallest half size whose copies, byte for byte the same, fill the file,
+// else the file itself when it has a half's size. The copies come first: the two halves of a
+// real half never match byte for byte, a half written twice always does.
+std::optional<std::pair<Bytes, std::size_t>> oneCopy(Bytes bytes) {
+    for (std::size_t size : halfSizes) {
+        if (const std::optional<std::size_t> count = repeatCount(bytes, size)) {
+            return std::pair{bytes.first(size), *count};
+        }
+    }
+    if (std::ranges::find(halfSizes, bytes.size()) != halfSizes.end()) {
+        return std::pair{bytes, std::size_t{1}};
+    }
+    return std::nullopt;
+}
+
+// A half is named when its signature and reset bytes show a Kickstart and either its bytes of the
+// mark are the standard ones or its key bytes are half of a catalogue key (a patched release may
+// carry another mark).
+bool trySplitHalf(Bytes bytes, RecognisedForm& form) {
+    const auto copy = oneCopy(bytes);
+    if (!copy) return false;
+    const auto [half, copies] = *copy;
+    const std::size_t size = half.size();
+    const std::optional<HalfHeader> header = halfByHeader(half);
+    if (!header) return false;
+    const SplitHalf which = header->which;
     bool anyRow = false;
     const std::size_t keyAt = size == imageSize512K ? 0x40006 : 6;
-    const std::optional<std::string_view> release = keyHalfRelease(bytes, keyAt, which, anyRow);
-    if (!standardMark && !anyRow) return false;
+    const std::optional<std::string_view> release = keyHalfRelease(half, keyAt, which, anyRow);
+    if (!header->standardMark && !anyRow) return false;
     form.status = FormStatus::HalfOnly;
-    form.steps.push_back(FormStep::SplitHalf);
+    if (copies > 1) {
+        form.steps.push_back(FormStep::Repeated);
+        form.repeatCount = copies;
+    }
+    const bool evenOdd = which == SplitHalf::Even || which == SplitHalf::Odd;
+    form.steps.push_back(evenOdd ? FormStep::EvenOddHalf : FormStep::SplitHalf);
     form.half = which;
     form.wholeSize = size * 2;
     form.halfRelease = release.value_or(std::string_view());
     return true;
 }
 
+bool tryCd32Order(Bytes bytes, RecognisedForm& form) {
+    std::size_t copies = 1;
+    if (bytes.size() != imageSize1M) {
+        const std::optional<std::size_t> count = repeatCount(bytes, imageSize1M);
+        if (!count) return false;
+        copies = *count;
+    }
+    const ImageBytes image = *fromCd32Order(bytes.first(imageSize1M));
+    Candidate found = evaluate(image, 0, copies);
+    if (!counts(found.evidence)) return false;
+    if (copies > 1) {
+        form.steps.push_back(FormStep::Repeated);
+        form.repeatCount = copies;
+    }
+    return claim(form, FormStep::Cd32Order, std::move(found));
+}
+
 bool tryLayouts(Bytes bytes, RecognisedForm& form) {
     return tryRepeated(bytes, form) || tryCombined(bytes, form) ||
-           tryHalvesExchanged(bytes, form) || trySplitHalf(bytes, form);
+           tryHalvesExchanged(bytes, form) || trySplitHalf(bytes, form) ||
+           tryCd32Order(bytes, form);
 }
 
 // The plain image itself, then the layouts.
@@ -293,7 +382,36 @@ std::string_view formName(FormStep step) {
 }
 
 std::string_view halfName(SplitHalf half) {
-    return half == SplitHalf::Hi ? "hi" : "lo";
+    switch (half) {
+        case SplitHalf::Hi:
+            return "hi";
+        case SplitHalf::Lo:
+            return "lo";
+        case SplitHalf::Even:
+            return "even";
+        case SplitHalf::Odd:
+            break;
+    }
+    return "odd";
+}
+
+SplitHalf partnerHalf(SplitHalf half) {
+    switch (half) {
+        case SplitHalf::Hi:
+            return SplitHalf::Lo;
+        case SplitHalf::Lo:
+            return SplitHalf::Hi;
+        case SplitHalf::Even:
+            return SplitHalf::Odd;
+        case SplitHalf::Odd:
+            break;
+    }
+    return SplitHalf::Even;
+}
+
+Bytes halfCopy(Bytes file, const RecognisedForm& form) {
+    if (form.status != FormStatus::HalfOnly || form.wholeSize / 2 > file.size()) return file;
+    return file.first(form.wholeSize / 2);
 }
 
 bool RecognisedForm::has(FormStep step) const {

@@ -23,7 +23,9 @@ enum class FormStep {
     Combined,
     HalvesExchanged,
     SplitHalf,
-    ByteSwapped
+    EvenOddHalf,
+    Cd32Order,
+    ByteSwapped,
 };
 
 struct FormInfo {
@@ -37,27 +39,34 @@ struct FormInfo {
 // table is tried on what the key gives; the layouts are tried on the file as it is, and then all of
 // them (and the plain image) on the file with its bytes exchanged. The first form that yields a
 // Kickstart ends the search.
-inline constexpr std::array<FormInfo, 7> formTable{{
+inline constexpr std::array<FormInfo, 9> formTable{{
     {FormStep::KickstartDisk, "kickstart-disk", "Kickstart disk"},
     {FormStep::Encrypted, "encrypted", "encrypted image (header AMIROMTYPE1, XOR with a key file)"},
     {FormStep::Repeated, "repeated", "one image written several times"},
     {FormStep::Combined, "combined", "several images in equal slots"},
     {FormStep::HalvesExchanged, "halves-exchanged", "1 MB image with its halves exchanged"},
     {FormStep::SplitHalf, "split-half", "one half of a hi/lo pair"},
+    {FormStep::EvenOddHalf, "even-odd-half", "one half of an even/odd pair (two 8-bit chips)"},
+    {FormStep::Cd32Order, "cd32-order",
+     "1 MB image in the CD32 chip's order (hi words, then lo words, byte-swapped)"},
     {FormStep::ByteSwapped, "byte-swapped", "the bytes of every 16-bit word exchanged"},
 }};
 
 std::string_view formName(FormStep step);
 
-enum class SplitHalf { Hi, Lo };
-std::string_view halfName(SplitHalf half);  // "hi", "lo"
+// Hi and Lo are the halves of a hi/lo pair (FormStep::SplitHalf), Even and Odd those of an
+// even/odd pair (FormStep::EvenOddHalf).
+enum class SplitHalf { Hi, Lo, Even, Odd };
+std::string_view halfName(SplitHalf half);  // "hi", "lo", "even", "odd"
+// The half that completes this one: lo for hi, odd for even.
+SplitHalf partnerHalf(SplitHalf half);
 
 enum class FormStatus {
     NotRecognised,  // no form: nothing is to be added to the refusal
     Recognised,     // plain images were found and analysed
     NeedsKey,       // the encrypted header and a body of a form's size, but no key was given
     KeyDoesNotFit,  // the key given does not decrypt the file to a Kickstart
-    HalfOnly,       // one half of a hi/lo pair: the partner is needed
+    HalfOnly,       // one half of a hi/lo or even/odd pair: the partner is needed
 };
 
 // One plain image found in the file.
@@ -71,11 +80,11 @@ struct PlainImage {
 struct RecognisedForm {
     FormStatus status = FormStatus::NotRecognised;
     std::vector<FormStep> steps;           // the decoding, outermost first
-    std::size_t repeatCount = 0;           // Repeated: copies of the image in the file
+    std::size_t repeatCount = 0;           // Repeated: copies of the image (or half) in the file
     std::vector<std::size_t> slotOffsets;  // Combined: offsets of the slots in the decoded bytes
-    std::optional<SplitHalf> half;         // SplitHalf
-    std::size_t wholeSize = 0;             // SplitHalf: the size of the image the pair makes
-    std::string_view halfRelease;          // SplitHalf: the release its key halves name, if one
+    std::optional<SplitHalf> half;         // SplitHalf, EvenOddHalf
+    std::size_t wholeSize = 0;             // a half: the size of the image the pair makes
+    std::string_view halfRelease;          // a half: the release its key bytes name, if one
     std::vector<PlainImage> images;
 
     bool has(FormStep step) const;
@@ -108,9 +117,17 @@ struct FormContext {
 //   the file is two images);
 // - a Kickstart disk: the image after its first 512 bytes counts like a plain image; the size and
 //   the mark alone claim nothing;
-// - a single split half is named from its header words alone (signature and reset address, and
-//   either the standard mark's word or half of a catalogue key): it gives no plain image.
+// - a single split half (hi/lo or even/odd) is named from its header bytes alone (signature and
+//   reset address, and either the standard mark's bytes or half of a catalogue key): it gives no
+//   plain image. A half written several times to fill its chip counts only when every copy is
+//   byte for byte the first;
+// - CD32 chip order: the 1 MB file (or its copies, each byte for byte the first) decodes to an
+//   image that counts.
 RecognisedForm recogniseForm(Bytes file, const FormContext& context);
+
+// One copy of the half a file was recognised as (HalfOnly): the file itself, or its first copy
+// when the half was written several times to fill its chip.
+Bytes halfCopy(Bytes file, const RecognisedForm& form);
 
 // Sizes a file of some form can have: a multiple of 128 KB up to 4 MB, or that plus the encrypted
 // header, or a Kickstart disk's.

@@ -16,8 +16,10 @@
 #include <string>
 
 #include "forms/byte_swap.h"
+#include "forms/cd32_order.h"
 #include "forms/combined.h"
 #include "forms/encrypted.h"
+#include "forms/even_odd.h"
 #include "forms/halves.h"
 #include "forms/recognise.h"
 #include "forms/repeated.h"
@@ -158,6 +160,18 @@ void oneForm(const ImageBytes& x, Bytes key, std::size_t which) {
             file = pair.hi;
             break;
         }
+        case FormStep::EvenOddHalf: {
+            if (x.size() % 2 != 0) return;
+            const EvenOddPair pair = splitEvenOdd(x);
+            require(mergeEvenOdd(pair.even, pair.odd) == x, "merge does not undo the byte split");
+            file = pair.odd;
+            break;
+        }
+        case FormStep::Cd32Order:
+            if (x.size() % 4 != 0) return;
+            file = toCd32Order(x);
+            require(fromCd32Order(file) == x, "the CD32 order does not undo itself");
+            break;
         case FormStep::Repeated:
             file = repeatImage(x, 2);
             require(repeatCount(file, x.size()) == 2, "repeatCount(repeat(x, 2)) is not 2");

@@ -74,13 +74,18 @@ std::string describeForm(const RecognisedForm& form) {
             std::string text = "the " + std::string(halfName(*form.half)) + " half of a " +
                                sizeText(form.wholeSize) + " image";
             if (!form.halfRelease.empty()) text += " of " + std::string(form.halfRelease);
-            return text + " for a 32-bit machine: its partner is needed";
+            text += form.has(FormStep::EvenOddHalf) ? " for two 8-bit chips" : " for a 32-bit machine";
+            if (form.has(FormStep::Repeated)) {
+                text += ", written " + std::to_string(form.repeatCount) + " times to fill its chip";
+            }
+            return text + ": its partner is needed";
         }
         case FormStatus::Recognised:
             break;
     }
     if (form.has(FormStep::Encrypted)) parts.emplace_back("encrypted");
     if (form.has(FormStep::ByteSwapped)) parts.emplace_back("byte-swapped");
+    if (form.has(FormStep::Cd32Order)) parts.emplace_back("a 1 MB image in the CD32 chip's order");
     if (form.has(FormStep::Repeated)) {
         parts.push_back("one image written " + std::to_string(form.repeatCount) + " times");
     }
@@ -147,7 +152,8 @@ Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
         return proof;
     }
     const bool otherForm = form.has(FormStep::Encrypted) || form.has(FormStep::HalvesExchanged) ||
-                           form.has(FormStep::SplitHalf);
+                           form.has(FormStep::SplitHalf) || form.has(FormStep::EvenOddHalf) ||
+                           form.has(FormStep::Cd32Order);
     if (otherForm || form.has(FormStep::ByteSwapped) != byteSwapped) {
         proof.why = std::string(label) + " would be read as " + describeForm(form) +
                     (byteSwapped ? ", not as a byte-swapped EPROM file" : ", not as an EPROM file");

@@ -23,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include "forms/byte_swap.h"
+#include "forms/cd32_order.h"
 #include "forms/combined.h"
 #include "forms/encrypted.h"
+#include "forms/even_odd.h"
 #include "forms/halves.h"
 #include "forms/repeated.h"
 #include "forms/split.h"
@@ -662,6 +664,20 @@ TEST_F(VindleCheckForms, TheDefaultLineSaysWhatTheFileIsAndHowToGetThePlainImage
          "kick_lo.bin: " + unknownVersion +
              "  =>  lo half (bytes 2-3 of every longword) of a 512 kB image of Kickstart 3.1 "
              "(40.63): its hi half is needed: vindle-check --merge HI kick_lo.bin"},
+        {"cdtv_even.bin", splitEvenOdd(a256_).even,
+         "cdtv_even.bin: " + wrongSize +
+             "  =>  even half (byte 0 of every word) of a 256 kB image: its odd half is needed: "
+             "vindle-check --merge cdtv_even.bin ODD"},
+        {"cdtv_odd.bin", repeatImage(splitEvenOdd(a256_).odd, 2),
+         "cdtv_odd.bin: " + unknownVersion +
+             "  =>  odd half (byte 1 of every word) of a 256 kB image of Kickstart 1.2 (33.166), "
+             "written 2 times to fill its chip: its even half is needed: vindle-check --merge "
+             "EVEN cdtv_odd.bin"},
+        {"cd32.bin", toCd32Order(a1m_),
+         "cd32.bin: refused  Wrong Kickstart signature (bytes 0-3). This is not Kickstart "
+         "image.  =>  1 MB image in the CD32 chip's order (hi words, then lo words, "
+         "byte-swapped): OK  Custom Kickstart 3.1 (40.63), 1 MB, 44 resident modules; plain "
+         "image: vindle-check --normalise -o cd32-plain.rom cd32.bin"},
         {"enc/kick.rom", encryptImage(a512_, key_),
          "enc/kick.rom: " + wrongSize + "  =>  encrypted image: " + summary512 +
              "; plain image: vindle-check --normalise -o enc/kick-plain.rom enc/kick.rom"},
@@ -927,6 +943,53 @@ TEST_F(VindleCheckForms, NoOutputIsEverOneOfTheFilesTheRunReads) {
         }
     }
     EXPECT_EQ(testing::namesIn((folder_ / "enc").string()), (std::vector<std::string>{"kick.rom", "rom.key"}));
+}
+
+// An even/odd pair is told from a hi/lo pair by what merges to an image, and halves written
+// several times to fill their chips are merged from one copy.
+TEST_F(VindleCheckForms, MergeTakesEvenOddPairsAndHalvesThatFillTheirChip) {
+    const EvenOddPair pair = splitEvenOdd(a512_);
+    writeFile(folder_ / "even.bin", pair.even);
+    writeFile(folder_ / "odd.bin", pair.odd);
+    writeFile(folder_ / "other_odd.bin", splitEvenOdd(testing::acceptedImage(0x80000, 9)).odd);
+    const SplitPair hiLo = splitHiLo(a512_);
+    writeFile(folder_ / "hi_27c800.bin", repeatImage(hiLo.hi, 4));
+    writeFile(folder_ / "lo_27c800.bin", repeatImage(hiLo.lo, 4));
+    writeFile(folder_ / "lo_differs.bin", [&] {
+        ImageBytes lo = repeatImage(hiLo.lo, 4);
+        lo[0xC0000] ^= 1;
+        return lo;
+    }());
+
+    RunResult result = run({"--merge", "even.bin", "odd.bin"});
+    EXPECT_EQ(result.out, "even.bin + odd.bin: " + summary512 +
+                              "  =>  an even/odd pair (the bytes of two 8-bit chips)\n");
+    EXPECT_EQ(result.status, 0);
+
+    result = run({"--merge", "odd.bin", "even.bin"});
+    EXPECT_EQ(result.out, "odd.bin + even.bin: " + summary512 +
+                              "  =>  an even/odd pair (the bytes of two 8-bit chips), given in the "
+                              "other order (ODD EVEN)\n");
+
+    result = run({"--merge", "even.bin", "other_odd.bin"});
+    EXPECT_EQ(result.out,
+              "even.bin + other_odd.bin: BAD  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 "
+              "kB, 1993, 43 resident modules  =>  an even/odd pair (the bytes of two 8-bit chips)"
+              "  =>  its ROM checksum is wrong: the halves come from different images, or one of "
+              "them is damaged\n");
+    EXPECT_EQ(result.status, 1);
+
+    result = run({"--merge", "hi_27c800.bin", "lo_27c800.bin", "--normalise", "-o", "m.rom"});
+    EXPECT_EQ(result.out, "hi_27c800.bin + lo_27c800.bin: " + summary512 +
+                              "  =>  each half was written several times to fill its chip\n"
+                              "m.rom: " +
+                              summary512 + "\n");
+    EXPECT_EQ(readFile(folder_ / "m.rom"), std::string(a512_.begin(), a512_.end()));
+
+    // A copy that differs makes the file no half written four times: it is merged as it is.
+    result = run({"--merge", "hi_27c800.bin", "lo_differs.bin"});
+    EXPECT_EQ(result.out.find("OK  "), std::string::npos) << result.out;
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(VindleCheckForms, RecursionLooksAtFilesOfAFormsSize) {

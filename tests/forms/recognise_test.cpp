@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "forms/byte_swap.h"
+#include "forms/cd32_order.h"
 #include "forms/combined.h"
 #include "forms/encrypted.h"
+#include "forms/even_odd.h"
 #include "forms/halves.h"
 #include "forms/kickstart_disk.h"
 #include "forms/repeated.h"
@@ -166,6 +168,54 @@ std::vector<Row> formRows(const RandomKey& key) {
                          .offsets = {},
                          .half = SplitHalf::Hi,
                          .wholeSize = image->size()}});
+        const EvenOddPair bytes = splitEvenOdd(*image);
+        rows.push_back({"even half of " + size,
+                        bytes.even,
+                        {},
+                        {.status = FormStatus::HalfOnly,
+                         .steps = {S::EvenOddHalf},
+                         .offsets = {},
+                         .half = SplitHalf::Even,
+                         .wholeSize = image->size()}});
+        rows.push_back({"odd half of " + size,
+                        bytes.odd,
+                        {},
+                        {.status = FormStatus::HalfOnly,
+                         .steps = {S::EvenOddHalf},
+                         .offsets = {},
+                         .half = SplitHalf::Odd,
+                         .wholeSize = image->size()}});
+        rows.push_back({"lo half of " + size + " twice, filling its chip",
+                        repeatImage(pair.lo, 2),
+                        {},
+                        {.status = FormStatus::HalfOnly,
+                         .steps = {S::Repeated, S::SplitHalf},
+                         .offsets = {},
+                         .repeatCount = 2,
+                         .half = SplitHalf::Lo,
+                         .wholeSize = image->size()}});
+        rows.push_back({"hi half of " + size + " on a 27C322",
+                        repeatImage(pair.hi, 0x400000 / pair.hi.size()),
+                        {},
+                        {.status = FormStatus::HalfOnly,
+                         .steps = {S::Repeated, S::SplitHalf},
+                         .offsets = {},
+                         .repeatCount = 0x400000 / pair.hi.size(),
+                         .half = SplitHalf::Hi,
+                         .wholeSize = image->size()}});
+        rows.push_back({"hi half of " + size + " twice, a byte changed in the second copy",
+                        concat({pair.hi, withByteChanged(pair.hi, 0x1000)}),
+                        {},
+                        // Taken whole, the first bytes are still those of a hi half, of an image
+                        // twice the size: only the 512 KB halves of a 1 MB image have no larger
+                        // image to belong to.
+                        image->size() == m1
+                            ? Expected{.status = FormStatus::NotRecognised, .offsets = {}}
+                            : Expected{.status = FormStatus::HalfOnly,
+                                       .steps = {S::SplitHalf},
+                                       .offsets = {},
+                                       .half = SplitHalf::Hi,
+                                       .wholeSize = 2 * image->size()}});
         rows.push_back({"encrypted without its key " + size,
                         encryptImage(*image, key.bytes),
                         {},
@@ -240,6 +290,14 @@ std::vector<Row> formRows(const RandomKey& key) {
          byteSwap(combined({a256, b256}, k512)),
          {},
          {.steps = {S::ByteSwapped, S::Combined}, .images = {a256, b256}, .offsets = {0, k256}}});
+    rows.push_back({"1 MB in the CD32 chip's order",
+                    toCd32Order(a1m),
+                    {},
+                    {.steps = {S::Cd32Order}, .images = {a1m}}});
+    rows.push_back({"1 MB in the CD32 chip's order on a 27C322",
+                    repeatImage(toCd32Order(a1m), 4),
+                    {},
+                    {.steps = {S::Repeated, S::Cd32Order}, .images = {a1m}, .repeatCount = 4}});
     rows.push_back({"1 MB with its halves exchanged",
                     swapHalves(a1m),
                     {},
@@ -340,6 +398,19 @@ std::vector<Row> formRows(const RandomKey& key) {
                     nothing});
     rows.push_back({"a 1 MB ROM of an extension ROM and a Kickstart the analysis refuses",
                     extendedRom(),
+                    {},
+                    nothing});
+    const EvenOddPair ea = splitEvenOdd(a512);
+    const EvenOddPair eb = splitEvenOdd(b512);
+    rows.push_back(
+        {"even of one image and odd of another, joined", *mergeEvenOdd(ea.even, eb.odd), {}, nothing});
+    rows.push_back({"the CD32 order of one image's hi words and another's lo words",
+                    concat({Bytes(toCd32Order(a1m)).first(k512),
+                            Bytes(toCd32Order(acceptedImage(m1, 2))).subspan(k512)}),
+                    {},
+                    nothing});
+    rows.push_back({"a CD32 order file twice, a byte changed in the second copy",
+                    concat({toCd32Order(a1m), withByteChanged(toCd32Order(a1m), 0x9000)}),
                     {},
                     nothing});
     rows.push_back({"a refused plain image", ImageBuilder().modules(42).build(), {}, nothing});

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "forms/byte_swap.h"
+#include "forms/cd32_order.h"
 #include "forms/combined.h"
 #include "forms/encrypted.h"
+#include "forms/even_odd.h"
 #include "forms/halves.h"
 #include "forms/kickstart_disk.h"
 #include "forms/recognise.h"
@@ -109,6 +111,56 @@ TEST(FormWriters, DecodingWhatEveryWriterMadeGivesTheImagesBack) {
                     EXPECT_EQ(recogniseForm(pair.hi, {}).half, SplitHalf::Hi);
                     EXPECT_EQ(recogniseForm(pair.lo, {}).half, SplitHalf::Lo);
                     EXPECT_TRUE(mergeHiLo(pair.hi, splitHiLo(y).lo) != x);
+                    // Each half written as many times as fills a chip reads as that half.
+                    for (const EpromChip& chip : epromChips) {
+                        if (chip.size <= pair.hi.size()) continue;
+                        SCOPED_TRACE(chip.name);
+                        const std::size_t times = chip.size / pair.hi.size();
+                        const RecognisedForm hi = recogniseForm(repeatImage(pair.hi, times), {});
+                        const RecognisedForm lo = recogniseForm(repeatImage(pair.lo, times), {});
+                        EXPECT_EQ(hi.half, SplitHalf::Hi);
+                        EXPECT_EQ(lo.half, SplitHalf::Lo);
+                        EXPECT_EQ(hi.repeatCount, times);
+                        EXPECT_EQ(hi.wholeSize, size);
+                        EXPECT_TRUE(mergeHiLo(halfCopy(repeatImage(pair.hi, times), hi),
+                                              halfCopy(repeatImage(pair.lo, times), lo)) == x);
+                    }
+                    break;
+                }
+                case FormStep::EvenOddHalf: {
+                    const EvenOddPair pair = splitEvenOdd(x);
+                    EXPECT_EQ(pair.even.size(), size / 2);
+                    EXPECT_TRUE(mergeEvenOdd(pair.even, pair.odd) == x);
+                    const RecognisedForm even = recogniseForm(pair.even, {});
+                    const RecognisedForm odd = recogniseForm(pair.odd, {});
+                    EXPECT_EQ(even.half, SplitHalf::Even);
+                    EXPECT_EQ(odd.half, SplitHalf::Odd);
+                    EXPECT_EQ(even.steps, std::vector<FormStep>{FormStep::EvenOddHalf});
+                    EXPECT_EQ(odd.wholeSize, size);
+                    EXPECT_TRUE(mergeEvenOdd(pair.even, splitEvenOdd(y).odd) != x);
+                    for (std::size_t times : {2u, 4u}) {
+                        const ImageBytes file = repeatImage(pair.odd, times);
+                        const RecognisedForm form = recogniseForm(file, {});
+                        EXPECT_EQ(form.half, SplitHalf::Odd);
+                        EXPECT_EQ(form.repeatCount, times);
+                        EXPECT_TRUE(mergeEvenOdd(pair.even, halfCopy(file, form)) == x);
+                    }
+                    break;
+                }
+                case FormStep::Cd32Order: {
+                    const ImageBytes file = toCd32Order(x);
+                    EXPECT_TRUE(fromCd32Order(file) == x);
+                    if (size != m1) break;
+                    EXPECT_TRUE(plainImages(recogniseForm(file, {})) == std::vector<ImageBytes>{x});
+                    for (const EpromChip& chip : epromChips) {
+                        if (chip.size < m1) continue;
+                        SCOPED_TRACE(chip.name);
+                        const RecognisedForm form =
+                            recogniseForm(repeatImage(file, chip.size / m1), {});
+                        EXPECT_TRUE(plainImages(form) == std::vector<ImageBytes>{x});
+                        EXPECT_TRUE(form.has(FormStep::Cd32Order));
+                        EXPECT_EQ(form.repeatCount, chip.size == m1 ? 0 : chip.size / m1);
+                    }
                     break;
                 }
             }
@@ -124,6 +176,11 @@ TEST(FormWriters, TheBytesEachWriterPutsWhere) {
     EXPECT_EQ(pair.hi, (ImageBytes{0x11, 0x14, 0x00, 0xF8}));
     EXPECT_EQ(pair.lo, (ImageBytes{0x4E, 0xF9, 0x00, 0xD2}));
     EXPECT_EQ(swapHalves(image), (ImageBytes{0x00, 0xF8, 0x00, 0xD2, 0x11, 0x14, 0x4E, 0xF9}));
+    const EvenOddPair bytes = splitEvenOdd(image);
+    EXPECT_EQ(bytes.even, (ImageBytes{0x11, 0x4E, 0x00, 0x00}));
+    EXPECT_EQ(bytes.odd, (ImageBytes{0x14, 0xF9, 0xF8, 0xD2}));
+    // The hi words 11 14 and 00 F8, then the lo words 4E F9 and 00 D2, each byte-swapped.
+    EXPECT_EQ(toCd32Order(image), (ImageBytes{0x14, 0x11, 0xF8, 0x00, 0xF9, 0x4E, 0xD2, 0x00}));
     EXPECT_EQ(repeatImage(ImageBytes{1, 2}, 3), (ImageBytes{1, 2, 1, 2, 1, 2}));
     const ImageBytes key{0xFF, 0x01};
     ImageBytes expected(encryptedHeader.begin(), encryptedHeader.end());
@@ -182,6 +239,8 @@ TEST(FormWriters, WhatDoesNotFitIsRefusedWithAReason) {
     }
     EXPECT_FALSE(mergeHiLo(ImageBytes(4), ImageBytes(6)).has_value());
     EXPECT_FALSE(mergeHiLo(ImageBytes(3), ImageBytes(3)).has_value());
+    EXPECT_FALSE(mergeEvenOdd(ImageBytes(4), ImageBytes(3)).has_value());
+    EXPECT_FALSE(fromCd32Order(ImageBytes(6)).has_value());
     EXPECT_FALSE(decryptImage(ImageBytes(20), ImageBytes{1}).has_value());
     EXPECT_FALSE(decryptImage(encryptImage(a, ImageBytes{1}), {}).has_value());
 }
