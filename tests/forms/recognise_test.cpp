@@ -406,7 +406,7 @@ std::vector<Row> formRows(const RandomKey& key) {
         {"even of one image and odd of another, joined", *mergeEvenOdd(ea.even, eb.odd), {}, nothing});
     rows.push_back({"the CD32 order of one image's hi words and another's lo words",
                     concat({Bytes(toCd32Order(a1m)).first(k512),
-                            Bytes(toCd32Order(acceptedImage(m1, 2))).subspan(k512)}),
+                            Bytes(toCd32Order(swapHalves(a1m))).subspan(k512)}),
                     {},
                     nothing});
     rows.push_back({"a CD32 order file twice, a byte changed in the second copy",
