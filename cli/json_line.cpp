@@ -56,34 +56,24 @@ void latin1Member(JsonWriter& json, std::string_view name, std::string_view byte
     }
 }
 
-void writeModuleMembers(JsonWriter& json, const ResidentModule& module) {
-    json.beginObject();
-    latin1Member(json, "name", module.name);
-    latin1Member(json, "idString", module.idString);
-    json.member("address", module.address);
-    json.member("type", unsigned{module.type});
-    json.member("typeName", moduleTypeName(module.type));
-    json.member("priority", static_cast<int>(module.priority));
-    json.member("startOffset", module.startOffset);
-    json.member("endOffset", module.endOffset);
-    json.endObject();
+// A text of the image (ISO-8859-1) as a JSON string of UTF-8.
+void appendLatin1String(std::string& out, std::string_view bytes) {
+    if (appendAsciiString(out, bytes)) return;
+    appendJsonString(out, latin1ToUtf8(bytes));
 }
 
-// A module's object, the same bytes as writeModuleMembers gives, composed in one piece: a line
-// holds dozens of them. Texts that are not ASCII go the long way.
+// A module's object, composed in one piece: a line holds dozens of them.
 void writeModule(JsonWriter& json, const ResidentModule& module, std::string& piece) {
     piece.assign("{\"name\":");
-    if (!appendAsciiString(piece, module.name)) return writeModuleMembers(json, module);
+    appendLatin1String(piece, module.name);
     piece += ",\"idString\":";
-    if (!appendAsciiString(piece, module.idString)) return writeModuleMembers(json, module);
+    appendLatin1String(piece, module.idString);
     piece += ",\"address\":";
     appendDecimal(piece, module.address);
     piece += ",\"type\":";
     appendDecimal(piece, module.type);
     piece += ",\"typeName\":";
-    if (!appendAsciiString(piece, moduleTypeName(module.type))) {
-        return writeModuleMembers(json, module);
-    }
+    appendJsonString(piece, moduleTypeName(module.type));
     piece += ",\"priority\":";
     appendDecimal(piece, module.priority);
     piece += ",\"startOffset\":";

@@ -36,12 +36,7 @@ std::size_t plainRun(const char* at) {
 
 }  // namespace
 
-JsonWriter::JsonWriter(std::string& out)
-    : out_(out),
-      serializer_(std::make_unique<Serializer>(
-          std::make_shared<nlohmann::detail::output_string_adapter<char>>(out), ' ',
-          nlohmann::detail::error_handler_t::replace)),
-      scratch_(std::string()) {
+JsonWriter::JsonWriter(std::string& out) : out_(out) {
     started_.reserve(16);
 }
 
@@ -98,10 +93,14 @@ void JsonWriter::key(std::string_view name) {
 
 void JsonWriter::value(std::string_view text) {
     separate();
-    if (appendAsciiString(out_, text)) return;
-    // The one string value is reused, so its storage is allocated once for the whole line.
-    scratch_.get_ref<std::string&>().assign(text);
-    serializer_->dump(scratch_, false, false, 0);
+    appendJsonString(out_, text);
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    if (appendAsciiString(out, text)) return;
+    // Texts beyond ASCII are few (a name in ISO-8859-1, a path): the library judges them.
+    out += nlohmann::json(std::string(text))
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void JsonWriter::rawValue(std::string_view json) {

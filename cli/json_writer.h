@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +14,7 @@ namespace vindle::cli {
 // Writes one JSON value as it goes, straight into a string, without building a tree. A line reads
 // exactly as the JSON library would dump the same values: compact, UTF-8 kept as it is, bytes that
 // are not UTF-8 replaced by U+FFFD. ASCII strings are escaped here, as the library escapes them;
-// any other goes through the library's own serializer.
+// any other is dumped by the library (appendJsonString).
 class JsonWriter {
 public:
     explicit JsonWriter(std::string& out);
@@ -48,13 +47,9 @@ public:
     }
 
 private:
-    using Serializer = nlohmann::detail::serializer<nlohmann::ordered_json>;
-
     void separate();
 
     std::string& out_;
-    std::unique_ptr<Serializer> serializer_;
-    nlohmann::ordered_json scratch_;
     // One entry per open object or array: whether a value was written in it yet.
     std::vector<char> started_;
     bool afterKey_ = false;
@@ -63,5 +58,9 @@ private:
 // Appends text as a JSON string, escaped as the JSON library escapes it, when it is ASCII; says
 // false and appends nothing when it holds any other byte, which only the library may judge.
 bool appendAsciiString(std::string& out, std::string_view text);
+
+// Appends text as a JSON string: ASCII here, anything else as the library dumps a string value
+// (UTF-8 kept, bytes that are not UTF-8 replaced by U+FFFD).
+void appendJsonString(std::string& out, std::string_view text);
 
 }  // namespace vindle::cli
