@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/file_identity.h"
+#include "cli/file_line.h"
 #include "cli/file_pool.h"
 #include "cli/form_report.h"
 #include "cli/json_line.h"
@@ -80,25 +81,6 @@ ModuleChoice chooseModule(const ModuleTable& modules, const std::string& wanted)
 
 namespace {
 
-// The look at the other forms, for a file the analysis refused as it is. Only files of a size a
-// form can have are read; the key is read only for a file that starts with the encrypted header.
-FormFinding findForm(const std::string& path, Bytes bytes, const Options& options) {
-    FormFinding finding;
-    if (!canHoldForm(bytes.size())) return finding;
-    FormContext context;
-    std::optional<KeyFile> key;
-    if (hasEncryptedHeader(bytes)) {
-        key = findKey(path, options.romKey);
-        if (key && key->readable()) {
-            context.key = key->bytes();
-            finding.keyPath = key->path;
-        }
-    }
-    finding.form = recogniseForm(bytes, context);
-    if (finding.form.status == FormStatus::NeedsKey) finding.keyPath.reset();
-    return finding;
-}
-
 }  // namespace
 
 FileReport checkFile(const std::string& path, const Options& options) {
@@ -149,7 +131,7 @@ FileReport checkFile(const std::string& path, const Options& options) {
     }
     const bool haveBytes = outcome.succeeded() || read.has_value();
     FormFinding finding;
-    if (wantsForm && haveBytes) finding = findForm(path, bytes, options);
+    if (wantsForm && haveBytes) finding = findForm(path, bytes, options.romKey);
     if (options.acceptForms && finding.form.allImagesGood()) report.status = exitAllGood;
     // A line shows the CRC32 and SHA-1 only; a JSON object all three.
     std::optional<FileHashes> hashes;
@@ -183,11 +165,9 @@ FileReport checkFile(const std::string& path, const Options& options) {
 
     switch (options.mode) {
         case OutputMode::Lines:
-            report.result = textLine(path, outcome);
-            report.result += structureNote;
-            report.result += hashClause;
-            report.result += formLineAddition(path, finding, options.romKey, options.hashes);
-            if (identification) report.result += knownClause(*identification);
+            report.result = fileLine(path, outcome, structureNote, hashClause, finding,
+                                     options.romKey, options.hashes,
+                                     identification ? &*identification : nullptr);
             report.result += "\n";
             if (structure) report.result += structureText(*structure);
             break;

@@ -9,6 +9,7 @@
 #include "cli/json_writer.h"
 #include "cli/terminal_text.h"
 #include "cli/text_line.h"
+#include "forms/encrypted.h"
 
 namespace vindle::cli {
 
@@ -106,6 +107,23 @@ std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& 
         return std::nullopt;
     }
     return KeyFile{path, std::move(read)};
+}
+
+FormFinding findForm(const std::string& path, Bytes bytes, const std::string& romKeyOption) {
+    FormFinding finding;
+    if (!canHoldForm(bytes.size())) return finding;
+    FormContext context;
+    std::optional<KeyFile> key;
+    if (hasEncryptedHeader(bytes)) {
+        key = findKey(path, romKeyOption);
+        if (key && key->readable()) {
+            context.key = key->bytes();
+            finding.keyPath = key->path;
+        }
+    }
+    finding.form = recogniseForm(bytes, context);
+    if (finding.form.status == FormStatus::NeedsKey) finding.keyPath.reset();
+    return finding;
 }
 
 std::string shellQuoted(std::string_view text) {

@@ -39,6 +39,11 @@ struct FormFinding {
     std::optional<std::string> keyPath;  // the key tried, for an encrypted file
 };
 
+// The look at the other forms, for a file the analysis refused as it is. Only files of a size a
+// form can have are looked at; the key is read only for a file that starts with the encrypted
+// header.
+FormFinding findForm(const std::string& path, Bytes bytes, const std::string& romKeyOption);
+
 // A path as a shell reads it back: left alone when it holds only safe characters, otherwise in
 // single quotes.
 std::string shellQuoted(std::string_view text);

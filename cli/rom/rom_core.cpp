@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "base/output_file.h"
-#include "cli/check_run.h"
+#include "cli/file_line.h"
 #include "cli/form_report.h"
 #include "cli/text_line.h"
 #include "forms/split.h"
@@ -440,11 +440,9 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
         }
     }
 
-    // What vindle-check says of each file where it now lies: the last reading, from the disk.
-    for (const Target& target : targets) {
-        std::string line = cli::checkFile(target.named, cli::Options{}).result;
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        print(line);
+    // What vindle-check says of each file where it now lies (the bytes just read there).
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        print(cli::fileLineOf(targets[k].named, readBack[k]));
     }
     if (!proof.pairLine.empty()) print(proof.pairLine);
     print(conclusion);
