@@ -8,6 +8,9 @@
 # The pairs (A against B):
 #   vindle-check -r -q -j 1        against  cat of the same files      (goal: median at most 1.00)
 #   vindle-check -r -q (-j default) against vindle-check -r -q -j 1    (goal: at most 0.25)
+#   vindle-check -r -j 1 (the default line) against  vindle-check -r -q -j 1  (goal: at most 1.40,
+#                                  that is 1.3 times the 1.07 the line cost before it looked every
+#                                  file up in the known dumps)
 #   vindle-check -r --json --no-hashes -j 1  against  vindle-check -r -q -j 1  (goal: at most 1.25)
 #   vindle-check -r --json -j 1    against  vindle-check -r -q -j 1    (no goal: the cost of the
 #                                  crc32, md5 and sha1 of every file, which --json carries)
@@ -61,6 +64,7 @@ cat_files=(cat -- "${files[@]}")
 sha1_files=(sha1sum -- "${files[@]}")
 quiet_serial=("$check" -r -q "${serial[@]}" .)
 quiet_default=("$check" -r -q .)
+line_serial=("$check" -r "${serial[@]}" .)
 json_serial=("$check" -r --json "${serial[@]}" .)
 lean_json_serial=("$check" -r --json --no-hashes "${serial[@]}" .)
 structure_serial=("$check" -r --structure --json "${serial[@]}" .)
@@ -122,6 +126,8 @@ if lists "-j,"; then
 else
     echo "vindle-check -r -q (-j default) / -j 1: skipped, vindle-check has no -j"
 fi
+pair "vindle-check -r${serial[*]:+ ${serial[*]}} (default line) / vindle-check -r -q${serial[*]:+ ${serial[*]}}" 1.40 \
+    line_serial quiet_serial
 if lists "--no-hashes"; then
     pair "vindle-check -r --json --no-hashes${serial[*]:+ ${serial[*]}} / vindle-check -r -q${serial[*]:+ ${serial[*]}}" 1.25 \
         lean_json_serial quiet_serial

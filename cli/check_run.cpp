@@ -115,8 +115,10 @@ FileReport checkFile(const std::string& path, const Options& options) {
     const bool wantsHashes = (showsJson && !options.noHashes) ||
                              (showsLine && options.mode == OutputMode::Lines && options.hashes);
     // Known dumps are looked up where a line or a JSON object shows them, or --require-known asks.
-    const bool looksUp =
-        (showsLine && options.mode == OutputMode::Lines) || showsJson || options.requireKnown;
+    // A lookup costs the CRC32 of the file, so --no-hashes, which leaves the hashes out for speed,
+    // leaves it out too.
+    const bool looksUp = (showsLine && options.mode == OutputMode::Lines) ||
+                         (showsJson && !options.noHashes) || options.requireKnown;
     const bool wantsForm = !outcome.succeeded() &&
                            (showsLine || showsJson || options.acceptForms || options.requireKnown);
     Bytes bytes;
@@ -181,7 +183,7 @@ FileReport checkFile(const std::string& path, const Options& options) {
             writeFormMember(json, path, finding, !options.noHashes);
             if (identification) {
                 writeKnownMember(json, *identification);
-            } else {
+            } else if (!options.noHashes) {
                 json.member("known", nullptr);
             }
             if (options.structure) {

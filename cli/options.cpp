@@ -76,7 +76,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                      "its line");
     app.add_flag("--no-hashes", options.noHashes,
                  "With --json: leave out crc32, md5 and sha1 (of the file and of the plain images "
-                 "of a form), which take most of the time of a JSON line")
+                 "of a form), which take most of the time of a JSON line, and known, which needs "
+                 "the CRC32")
         ->excludes(hashes)
         ->needs(json);
     app.add_flag("--accept-forms", options.acceptForms,

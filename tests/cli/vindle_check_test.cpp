@@ -778,6 +778,8 @@ TEST_F(VindleCheckForms, NoHashesLeavesTheHashesOutOfJsonAndNothingElse) {
                 object.erase(member);
         };
         withoutHashes(expected);
+        // The lookup of known dumps needs the CRC32: it goes with the hashes.
+        expected.erase("known");
         if (expected.contains("form")) {
             for (nlohmann::ordered_json& image : expected["form"]["images"])
                 withoutHashes(image);
