@@ -19,6 +19,8 @@ struct FileIdentity {
 
 // The file that path leads to, through links; nothing when there is none (yet).
 std::optional<FileIdentity> fileIdentity(const std::string& path);
+// The file an open descriptor refers to.
+std::optional<FileIdentity> fileIdentity(int fd);
 
 // The files a run reads (images, halves, keys, lists). Every output a run writes is held against
 // them before anything is written: a run never writes over what it reads, with --force or

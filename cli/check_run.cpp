@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/check_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -312,7 +315,14 @@ private:
             return;
         }
         std::size_t index = 0;
-        if (form.images.size() > 1 || options_.slot) {
+        if (form.images.size() == 1 && options_.slot.value_or(1) > 1) {
+            output_.message(quotedName(path) +
+                            " holds one image, not a switcher file: there is no slot " +
+                            std::to_string(*options_.slot));
+            fail();
+            return;
+        }
+        if (form.images.size() > 1) {
             if (!options_.slot || *options_.slot > form.images.size()) {
                 output_.message(quotedName(path) + ": a switcher file of " +
                                 std::to_string(form.images.size()) +
@@ -429,7 +439,13 @@ private:
         if (options_.hashes) line += lineHashes(merged);
         if (!how.empty()) line += std::string("  =>  ") + std::string(how);
         if (!warning.empty()) line += std::string("  =>  ") + std::string(warning);
-        if (!writeResult(line + "\n")) return status_;
+        if (options_.normalise && (isStandardOutput(options_.outputFile) ||
+                                   isStream(options_.outputFile))) {
+            // The merged image goes to the stream; its line must not go into it first.
+            output_.resultMessage(line);
+        } else if (!writeResult(line + "\n")) {
+            return status_;
+        }
         if (options_.normalise) writePlain(merged);
         return status_;
     }
@@ -439,18 +455,45 @@ private:
     void writePlain(Bytes image) {
         if (!outputFileIsFree()) return;
         const std::string_view part(reinterpret_cast<const char*>(image.data()), image.size());
-        const std::string_view parts[] = {part};
-        if (!writeFile(writeFileParts(options_.outputFile, parts, "Error saving plain image",
-                                      writeMode()))) {
-            return;
+        if (isStandardOutput(options_.outputFile)) {
+            // The image is the run's standard output (-o /dev/stdout, also redirected to a file):
+            // written through the descriptor the shell set up, never by replacing the file.
+            if (!writeResult(part)) return;
+        } else {
+            const std::string_view parts[] = {part};
+            if (!writeFile(writeFileParts(options_.outputFile, parts, "Error saving plain image",
+                                          writeMode()))) {
+                return;
+            }
         }
-        const AnalysisOutcome written = analyseImage(options_.outputFile);
+        // A stream (standard output, a pipe, a terminal) cannot be read back by its name: the bytes
+        // that went into it are what is judged, and the line goes to standard error, beside the
+        // image rather than into it.
+        const bool stream = isStandardOutput(options_.outputFile) || isStream(options_.outputFile);
+        const AnalysisOutcome written =
+            stream ? analyseImageBytes(ImageBytes(image.begin(), image.end()))
+                   : analyseImage(options_.outputFile);
         if (!written.succeeded() || written.value().verdict == ChecksumVerdict::Bad) {
             status_ = std::max(status_, exitRefusedOrBad);
         }
         std::string line = textLine(options_.outputFile, written);
         if (options_.hashes) line += lineHashes(image);
-        writeResult(line + "\n");
+        if (stream) {
+            output_.resultMessage(line);
+        } else {
+            writeResult(line + "\n");
+        }
+    }
+
+    static bool isStandardOutput(const std::string& path) {
+        const std::optional<FileIdentity> file = fileIdentity(path);
+        return file && file == fileIdentity(STDOUT_FILENO);
+    }
+
+    static bool isStream(const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 &&
+               (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode));
     }
 
     // False when the run must end: output that could not be written.
@@ -521,7 +564,7 @@ private:
         return fail();
     }
 
-    bool writeResult(const std::string& bytes) {
+    bool writeResult(std::string_view bytes) {
         if (output_.result(bytes)) return true;
         const int error = errno;
         // A reader that has gone (head, a pager that quits) wants no more; it is told nothing,

@@ -847,6 +847,13 @@ TEST_F(VindleCheckForms, NormaliseWritesThePlainImageAndReadsItBack) {
     EXPECT_EQ(run({"--normalise", "--slot", "2", "-o", "slot.rom", "switcher.bin"}).out,
               "slot.rom: " + summary256 + "\n");
     EXPECT_EQ(readFile(folder_ / "slot.rom"), std::string(b256_.begin(), b256_.end()));
+    writeFile(folder_ / "doubled.rom", repeatImage(a256_, 2));
+    const RunResult oneImage = run({"--normalise", "--slot", "2", "-o", "one.rom", "doubled.rom"});
+    EXPECT_EQ(oneImage.err,
+              "vindle-check: doubled.rom holds one image, not a switcher file: there is no slot "
+              "2\n");
+    EXPECT_EQ(oneImage.status, 2);
+    EXPECT_FALSE(fs::exists(folder_ / "one.rom"));
 
     const RunResult self = run({"--normalise", "--force", "-o", "swapped.rom", "swapped.rom"});
     EXPECT_EQ(self.err, "vindle-check: swapped.rom is the file being read; name another\n");
@@ -891,6 +898,28 @@ TEST_F(VindleCheckForms, MergeAnalysesAPairAndSaysWhenItIsNotOne) {
     result = run({"--merge", "hi.bin", "lo.bin", "--normalise", "-o", "merged.rom"});
     EXPECT_EQ(result.out, "hi.bin + lo.bin: " + summary512 + "\nmerged.rom: " + summary512 + "\n");
     EXPECT_EQ(readFile(folder_ / "merged.rom"), std::string(a512_.begin(), a512_.end()));
+}
+
+// Standard output as -o, redirected to a file: the image goes through the descriptor, its line to
+// standard error, and the status is that of the bytes written.
+TEST_F(VindleCheckForms, NormaliseToStandardOutputWritesOnlyTheImageThere) {
+    writeFile(folder_ / "swapped.rom", byteSwap(a512_));
+    const SplitPair pair = splitHiLo(a512_);
+    writeFile(folder_ / "hi.bin", pair.hi);
+    writeFile(folder_ / "lo.bin", pair.lo);
+    const std::string image(a512_.begin(), a512_.end());
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"swapped.rom"},
+          std::vector<std::string>{"--merge", "hi.bin", "lo.bin"}}) {
+        std::vector<std::string> command = arguments;
+        command.insert(command.end(), {"--normalise", "-o", "/dev/stdout", "--force"});
+        SCOPED_TRACE(::testing::PrintToString(command));
+        const RunResult result = run(command);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out == image) << "standard output holds the image and nothing else";
+        EXPECT_NE(result.err.find("/dev/stdout: " + summary512 + "\n"), std::string::npos)
+            << result.err;
+    }
 }
 
 // Every file a run reads is an input, and no output is ever written over one: not the halves of
