@@ -50,12 +50,32 @@ struct UnfilledAllocator : std::allocator<T> {
     }
 };
 
+// A container with an allocator of its own copies its elements one at a time; the optimiser turns
+// that back into one block move, but not once the sanitizers check every store, and then each copy
+// of an image is a loop over its bytes. Sanitized builds (the suite under the sanitizers, the fuzz
+// targets) therefore take the standard allocator and keep whole-block copies; their new bytes are
+// always filled with zero.
+#if defined(__SANITIZE_ADDRESS__)
+#define VINDLE_IMAGE_BYTES_FILLED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VINDLE_IMAGE_BYTES_FILLED 1
+#endif
+#endif
+#if VINDLE_IMAGE_BYTES_FILLED
+template <class T>
+using ImageAllocator = std::allocator<T>;
+#else
+template <class T>
+using ImageAllocator = UnfilledAllocator<T>;
+#endif
+
 // The bytes of an image, in one block: a std::vector<std::uint8_t> in all but one way. Sized by
 // resizeForOverwrite, its new bytes are not filled first, so that reading a file costs the read
 // alone; every other way of sizing it fills the new bytes with zero, as a vector does. Made from
 // a std::vector<std::uint8_t> by copy, and equal to one with the same bytes.
-class ImageBytes : public std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>> {
-    using Base = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+class ImageBytes : public std::vector<std::uint8_t, ImageAllocator<std::uint8_t>> {
+    using Base = std::vector<std::uint8_t, ImageAllocator<std::uint8_t>>;
 
 public:
     using Base::Base;

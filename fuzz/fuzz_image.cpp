@@ -2,6 +2,9 @@
 #include "fuzz/fuzz_image.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "analysis/rom_checksum.h"
 
 #include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
@@ -41,6 +44,10 @@ ImageRecipe decodeRecipe(const std::uint8_t* data, std::size_t size) {
 
 bool splitsModules(const ImageRecipe& recipe) {
     return imageSizes[recipe.sizeChoice] == 0x100000 && (recipe.flags & flagUpperHalfModules);
+}
+
+std::uint32_t lowerModuleCount(const ImageRecipe& recipe) {
+    return splitsModules(recipe) ? recipe.moduleCount / 2 : recipe.moduleCount;
 }
 
 void appendBe32(std::vector<std::uint8_t>& input, std::uint32_t value) {
@@ -84,70 +91,54 @@ void appendWordPatchFromEnd(std::vector<std::uint8_t>& input, std::uint32_t from
 }
 
 std::uint32_t moduleOffset(const ImageRecipe& recipe, unsigned k) {
-    const unsigned lower = splitsModules(recipe) ? recipe.moduleCount / 2 : recipe.moduleCount;
+    const unsigned lower = lowerModuleCount(recipe);
     if (k < lower) return firstModule + k * moduleLength;
     return upperHalf + firstModule + (k - lower) * moduleLength;
 }
 
 namespace {
 
-// The well-formed image of one recipe before its stored checksum and patches. Building one costs
-// more than analysing it, so the last few are kept.
-struct Template {
-    std::array<std::uint8_t, 3> layout{};  // recipe bytes 0 to 2
-    bool upperHalfModules = false;
-    bool checksumsUpperHalf = false;  // the scan moves to the upper half, and the checksum with it
-    std::vector<std::uint8_t> image;
-};
-
-Template buildTemplate(const ImageRecipe& recipe) {
-    const std::size_t imageSize = imageSizes[recipe.sizeChoice];
+// The images of every size and mapping with the most modules a recipe can ask for, in both halves
+// of a 1 MB image, before their key, stored checksum and patches. A recipe's image is one of them
+// with the modules it does not ask for cleared: a module's bytes depend only on its place and the
+// mapping, so building each of them once, at the start, costs the fuzzer nothing per input.
+std::vector<std::uint8_t> buildTemplate(unsigned sizeChoice, unsigned baseChoice) {
+    const std::size_t imageSize = imageSizes[sizeChoice];
     testing::ImageBuilder builder(imageSize);
-    if (bases[recipe.baseChoice] != 0) builder.base(bases[recipe.baseChoice]);
-    if (recipe.row < testing::catalogueKeys.size()) {
-        builder.key(testing::catalogueKeys[recipe.row]);
-    } else {
-        builder.key({0, 0, 0, 0, 0, 0, 0, 0});  // no row has this key
-    }
-    for (unsigned k = 0; k < recipe.moduleCount; ++k) {
-        char name[32];
-        char idString[48];
-        std::snprintf(name, sizeof name, "module%02u.library", k + 1);
-        std::snprintf(idString, sizeof idString, "module%02u 40.1 (1.5.93)", k + 1);
-        builder.at(moduleOffset(recipe, k)).module({.name = name, .idString = idString});
-    }
-    Template made;
-    made.checksumsUpperHalf =
-        recipe.moduleCount > 0 && moduleOffset(recipe, recipe.moduleCount - 1) >= upperHalf;
-    made.image = builder.checksum(testing::ChecksumFix::Leave).build();
-    return made;
-}
-
-const std::vector<std::uint8_t>& templateImage(const ImageRecipe& recipe, const std::uint8_t* data,
-                                               std::size_t size, bool& checksumsUpperHalf) {
-    constexpr std::size_t templateCount = 64;
-    static std::array<Template, templateCount> templates;
-    static std::size_t next = 0;
-    const std::array<std::uint8_t, 3> layout{byteAt(data, size, 0), byteAt(data, size, 1),
-                                             byteAt(data, size, 2)};
-    const bool upperHalfModules = (recipe.flags & flagUpperHalfModules) != 0;
-    for (const Template& kept : templates) {
-        if (!kept.image.empty() && kept.layout == layout &&
-            kept.upperHalfModules == upperHalfModules) {
-            checksumsUpperHalf = kept.checksumsUpperHalf;
-            return kept.image;
+    if (bases[baseChoice] != 0) builder.base(bases[baseChoice]);
+    builder.key({0, 0, 0, 0, 0, 0, 0, 0});
+    const std::size_t halves = imageSize == 0x100000 ? 2 : 1;
+    for (std::size_t half = 0; half < halves; ++half) {
+        for (unsigned k = 0; k + 1 < moduleChoices; ++k) {
+            char name[32];
+            char idString[48];
+            std::snprintf(name, sizeof name, "module%02u.library", k + 1);
+            std::snprintf(idString, sizeof idString, "module%02u 40.1 (1.5.93)", k + 1);
+            builder.at(half * upperHalf + firstModule + k * moduleLength)
+                .module({.name = name, .idString = idString, .length = moduleLength});
         }
     }
-    Template& slot = templates[next];
-    next = (next + 1) % templateCount;
-    slot = buildTemplate(recipe);
-    slot.layout = layout;
-    slot.upperHalfModules = upperHalfModules;
-    checksumsUpperHalf = slot.checksumsUpperHalf;
-    return slot.image;
+    return builder.checksum(testing::ChecksumFix::Leave).build();
 }
 
-void putBe32(std::vector<std::uint8_t>& image, std::size_t offset, std::uint32_t value) {
+const std::vector<std::uint8_t>& templateImage(const ImageRecipe& recipe) {
+    static const auto templates = [] {
+        std::array<std::array<std::vector<std::uint8_t>, baseChoices>, sizeChoices> made;
+        for (unsigned size = 0; size < sizeChoices; ++size)
+            for (unsigned base = 0; base < baseChoices; ++base)
+                made[size][base] = buildTemplate(size, base);
+        return made;
+    }();
+    return templates[recipe.sizeChoice][recipe.baseChoice];
+}
+
+void clearModulesFrom(ImageBytes& image, std::size_t half, std::uint32_t count) {
+    const std::size_t from = half * upperHalf + firstModule + count * moduleLength;
+    const std::size_t to = half * upperHalf + firstModule + (moduleChoices - 1) * moduleLength;
+    std::memset(image.data() + from, 0, to - from);
+}
+
+void putBe32(ImageBytes& image, std::size_t offset, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i) {
         image[offset + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
     }
@@ -155,11 +146,21 @@ void putBe32(std::vector<std::uint8_t>& image, std::size_t offset, std::uint32_t
 
 }  // namespace
 
-std::vector<std::uint8_t> imageFromInput(const std::uint8_t* data, std::size_t size) {
+void imageFromInput(const std::uint8_t* data, std::size_t size, ImageBytes& image) {
     const ImageRecipe recipe = decodeRecipe(data, size);
-    bool checksumsUpperHalf = false;
-    std::vector<std::uint8_t> image = templateImage(recipe, data, size, checksumsUpperHalf);
+    const std::vector<std::uint8_t>& made = templateImage(recipe);
+    image.assign(made.begin(), made.end());
     const std::size_t imageSize = image.size();
+    const std::uint32_t lower = lowerModuleCount(recipe);
+    clearModulesFrom(image, 0, lower);
+    if (imageSize == 0x100000) clearModulesFrom(image, 1, recipe.moduleCount - lower);
+    // The scan moves to the upper half, and the checksum with it.
+    const bool checksumsUpperHalf = recipe.moduleCount > lower;
+    if (recipe.row < testing::catalogueKeys.size()) {
+        const std::size_t keyOffset = imageSize == 0x100000 ? upperHalf + 12 : 12;
+        const auto& key = testing::catalogueKeys[recipe.row];
+        std::memcpy(image.data() + keyOffset, key.data(), key.size());
+    }
     if (recipe.flags & flagLetterTail) {
         for (std::size_t i = 0; i < letterTailLength; ++i) {
             image[imageSize - letterTailLength + i] = static_cast<std::uint8_t>('a' + i % 26);
@@ -188,8 +189,13 @@ std::vector<std::uint8_t> imageFromInput(const std::uint8_t* data, std::size_t s
         const std::size_t compensation = imageSize - 28;
         const std::size_t from = checksumsUpperHalf ? upperHalf : 0;
         putBe32(image, compensation, 0);
-        putBe32(image, compensation, ~testing::onesComplementSum(image, from, imageSize - from));
+        putBe32(image, compensation, ~romChecksum(Bytes(image).subspan(from, imageSize - from)));
     }
+}
+
+ImageBytes imageFromInput(const std::uint8_t* data, std::size_t size) {
+    ImageBytes image;
+    imageFromInput(data, size, image);
     return image;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/image_file.h"
+
 namespace vindle::fuzz {
 
 // A short fuzz input describes a whole Kickstart-like image instead of spelling out its bytes, so
@@ -63,8 +65,9 @@ void appendWordPatch(std::vector<std::uint8_t>& input, std::uint32_t offset, std
 void appendWordPatchFromEnd(std::vector<std::uint8_t>& input, std::uint32_t fromEnd,
                             std::uint32_t value);
 
-// The image a fuzz input describes.
-std::vector<std::uint8_t> imageFromInput(const std::uint8_t* data, std::size_t size);
+// The image a fuzz input describes, made in image (whose block is reused when it has the room).
+void imageFromInput(const std::uint8_t* data, std::size_t size, ImageBytes& image);
+ImageBytes imageFromInput(const std::uint8_t* data, std::size_t size);
 
 // The image offset of the k-th well-formed module that imageFromInput lays out for recipe.
 std::uint32_t moduleOffset(const ImageRecipe& recipe, unsigned k);

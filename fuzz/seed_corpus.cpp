@@ -48,7 +48,7 @@ void addDamaged(std::vector<Seed>& seeds, const std::string& stem, const ImageRe
         tail.flags |= flagLetterTail;
         std::vector<std::uint8_t> input = inputOf(tail);
         // The image's mapping, read back from the first tag's start address.
-        const std::vector<std::uint8_t> image = imageFromInput(input.data(), input.size());
+        const ImageBytes image = imageFromInput(input.data(), input.size());
         const std::uint32_t firstAddress = be32(image, first + 2);
         const auto end = static_cast<std::uint32_t>(image.size());
         appendWordPatch(input, first + 14, firstAddress - first + end - 8);

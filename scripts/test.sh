@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Builds Vindle with every test and runs them all, then builds the Debian package and checks what
 # it installs, then runs the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the pool of threads under ThreadSanitizer, then the fuzz target for a bounded time. Any failure, package fault, sanitizer report or fuzz
-# finding fails the script. Run from anywhere: scripts/test.sh
-# Environment: VINDLE_FUZZ_SECONDS sets how long the fuzzer runs (default 60; 0 builds it only).
+# then the pool of threads under ThreadSanitizer, then every fuzz target for its share of a fixed
+# time. Any failure, package fault, sanitizer report or fuzz finding fails the script. Run from
+# anywhere: scripts/test.sh (scripts/fuzz.sh fuzzes for longer and grows the kept corpus).
+# Environment: VINDLE_FUZZ_SECONDS sets how long the fuzz targets run in all (default 60; 0 builds
+# them only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -67,26 +69,36 @@ cmake --build build/tsan -j "$jobs" --target vindle_cli_tests vindle-check vindl
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j "$jobs" \
     -R 'OrderedPool|Parallel'
 
-echo "== Build the fuzz target (clang-14, libFuzzer)" >&2
+echo "== Build the fuzz targets (clang-14, libFuzzer)" >&2
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DVINDLE_BUILD_FUZZ=ON -DVINDLE_BUILD_APP=OFF -DVINDLE_BUILD_CLI=OFF -DBUILD_TESTING=OFF \
-    >/dev/null
-cmake --build build/fuzz -j "$jobs"
+    -DVINDLE_BUILD_FUZZ=ON -DVINDLE_BUILD_APP=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs" --target vindle_fuzz
 
 if [ "$fuzz_seconds" -gt 0 ]; then
-    echo "== Fuzz the analysis for $fuzz_seconds s" >&2
+    mapfile -t fuzz_targets < <(grep -v '^#' fuzz/targets.txt | awk 'NF')
+    share=$((fuzz_seconds / ${#fuzz_targets[@]}))
+    ((share > 0)) || share=1
+    echo "== Fuzz ${#fuzz_targets[@]} targets for $share s each" >&2
     fuzz=build/fuzz/fuzz
-    mkdir -p "$fuzz/corpus" "$fuzz/findings"
-    # New inputs go to corpus/ (kept between local runs); seeds/ is written by the build. A crash,
-    # a sanitizer report, a leak, an input slower than 10 s or 2 GB of memory is a finding: the
-    # fuzzer stops, leaves the input in findings/ and exits non-zero.
-    if ! "$fuzz/analysis_fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-        -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$fuzz/findings/" \
-        "$fuzz/corpus" "$fuzz/seeds"; then
-        echo "The fuzzer found a failing input: $(ls -t "$fuzz"/findings/* 2>/dev/null | head -1)" >&2
-        echo "Reproduce it with: $fuzz/analysis_fuzzer <that file>" >&2
-        exit 1
-    fi
+    # Each target starts from its kept corpus and its seeds; new inputs go to build/fuzz/work/
+    # (scripts/fuzz.sh merges such inputs into the kept corpus). A crash, a sanitizer report, a
+    # broken invariant, a leak, an input slower than 10 s or 2 GB of memory is a finding: the
+    # fuzzer stops, leaves the input in build/fuzz/findings/ and exits non-zero.
+    for line in "${fuzz_targets[@]}"; do
+        read -r name dict length <<<"$line"
+        mkdir -p "build/fuzz/work/$name-test" "build/fuzz/findings/$name"
+        if ! "$fuzz/${name}_fuzzer" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 \
+            -max_len="$length" -dict="fuzz/dictionaries/$dict.dict" -use_value_profile=1 \
+            -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$name/" \
+            "build/fuzz/work/$name-test" "fuzz/corpus/$name" "$fuzz/seeds/$name" \
+            >"build/fuzz/work/$name-test.log" 2>&1; then
+            tail -40 "build/fuzz/work/$name-test.log" >&2
+            echo "The fuzzer found a failing input: $(ls -t build/fuzz/findings/"$name"/* 2>/dev/null | head -1)" >&2
+            echo "Reproduce it with: $fuzz/${name}_fuzzer <that file>" >&2
+            exit 1
+        fi
+        echo "$name: $(sed -nE 's/^stat::number_of_executed_units: *//p' "build/fuzz/work/$name-test.log") executions" >&2
+    done
 fi
 
 echo "== All tests passed in $((SECONDS - started)) s" >&2

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds the fuzz targets (clang-14, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs every one of them for SECONDS (default 600) in parallel on the cores available, each
+# from its kept corpus and its seeds. The new inputs that reach code no kept input reaches are then
+# merged back into the kept corpus (fuzz/corpus/TARGET), and each target's executions, rate,
+# coverage and findings are printed. A finding (crash, sanitizer report, broken invariant, leak,
+# input slower than 10 s or over 2 GB) is left in build/fuzz/findings/TARGET/ and fails the run.
+# Usage: scripts/fuzz.sh [SECONDS]
+# Environment: VINDLE_FUZZ_CORES sets how many cores to use (default: all of them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-600}
+cores=${VINDLE_FUZZ_CORES:-$(nproc)}
+for number in "$seconds" "$cores"; do
+    if ! [[ "$number" =~ ^[1-9][0-9]*$ ]]; then
+        echo "usage: scripts/fuzz.sh [SECONDS] (VINDLE_FUZZ_CORES=N): '$number' is no whole number" >&2
+        exit 2
+    fi
+done
+
+echo "== Build the fuzz targets" >&2
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DVINDLE_BUILD_FUZZ=ON -DVINDLE_BUILD_APP=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/fuzz -j "$cores" --target vindle_fuzz >/dev/null
+
+fuzz=build/fuzz/fuzz
+work=build/fuzz/work
+findings=build/fuzz/findings
+mapfile -t targets < <(grep -v '^#' fuzz/targets.txt | awk 'NF { print $1 }')
+declare -A dictionary max_len
+while read -r name dict length; do
+    dictionary[$name]=$dict
+    max_len[$name]=$length
+done < <(grep -v '^#' fuzz/targets.txt | awk 'NF')
+
+# One worker per core, the cores shared out among the targets in turn; each worker writes what it
+# finds into a folder of its own.
+rm -rf "$work"
+declare -A workers
+for ((k = 0; k < cores || k < ${#targets[@]}; ++k)); do
+    name=${targets[k % ${#targets[@]}]}
+    workers[$name]=$((${workers[$name]:-0} + 1))
+done
+echo "== Fuzz ${#targets[@]} targets for $seconds s on $cores cores" >&2
+pids=()
+for name in "${targets[@]}"; do
+    mkdir -p "$findings/$name" "fuzz/corpus/$name"
+    for ((w = 1; w <= ${workers[$name]}; ++w)); do
+        folder=$work/$name-$w
+        mkdir -p "$folder"
+        "$fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+            -max_len="${max_len[$name]}" -dict="fuzz/dictionaries/${dictionary[$name]}.dict" \
+            -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$findings/$name/" \
+            "$folder" "fuzz/corpus/$name" "$fuzz/seeds/$name" >"$folder.log" 2>&1 &
+        pids+=($!)
+    done
+done
+failed=0
+for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
+done
+
+echo "== Merge the new inputs into fuzz/corpus" >&2
+printf '%-16s %8s %12s %8s %6s %7s %6s %9s\n' target workers executions exec/s cov ft kept findings
+total=0
+for name in "${targets[@]}"; do
+    before=$(find "fuzz/corpus/$name" -type f | wc -l)
+    "$fuzz/${name}_fuzzer" -merge=1 -max_len="${max_len[$name]}" -timeout=10 -rss_limit_mb=2048 \
+        "fuzz/corpus/$name" "$work/$name"-[0-9]* >"$work/$name-merge.log" 2>&1 || failed=1
+    after=$(find "fuzz/corpus/$name" -type f | wc -l)
+    executions=0
+    rate=0
+    cov=0
+    ft=0
+    for log in "$work/$name"-[0-9]*.log; do
+        runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' "$log")
+        per_second=$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+)/\1/p' "$log")
+        executions=$((executions + ${runs:-0}))
+        rate=$((rate + ${per_second:-0}))
+        last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+        worker_cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
+        worker_ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
+        ((${worker_cov:-0} > cov)) && cov=$worker_cov
+        ((${worker_ft:-0} > ft)) && ft=$worker_ft
+    done
+    found=$(find "$findings/$name" -type f | wc -l)
+    ((found > 0)) && failed=1
+    total=$((total + executions))
+    printf '%-16s %8s %12s %8s %6s %7s %6s %9s\n' "$name" "${workers[$name]}" "$executions" \
+        "$((rate / ${workers[$name]}))" "$cov" "$ft" "$after (+$((after - before)))" "$found"
+done
+echo "total executions: $total in $seconds s" >&2
+if [ "$failed" -ne 0 ]; then
+    echo "A target failed or found an input: see build/fuzz/findings/ and $work/*.log" >&2
+    echo "Reproduce a finding with: $fuzz/TARGET_fuzzer <that file>" >&2
+    exit 1
+fi
