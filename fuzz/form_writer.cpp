@@ -8,6 +8,7 @@
 #include "forms/combined.h"
 #include "forms/encrypted.h"
 #include "forms/halves.h"
+#include "forms/kickstart_disk.h"
 #include "forms/repeated.h"
 #include "forms/split.h"
 #include "fuzz/fuzz_check.h"
@@ -29,6 +30,17 @@ FormStep formAt(std::size_t index) {
 ImageBytes writeAndDecode(Bytes x, Bytes key, FormStep step) {
     ImageBytes file;
     switch (step) {
+        case FormStep::KickstartDisk: {
+            std::optional<ImageBytes> disk = makeKickstartDisk(x);
+            require(disk.has_value() == (x.size() == kickstartDiskImageSize),
+                    "a Kickstart disk for an image of another size, or none for a 256 KB one");
+            if (!disk) return {};
+            const std::optional<Bytes> image = kickstartDiskImage(*disk);
+            require(isKickstartDisk(*disk) && image && same(*image, x),
+                    "a Kickstart disk that does not hold its image");
+            file = std::move(*disk);
+            break;
+        }
         case FormStep::Encrypted: {
             if (key.empty()) return {};
             file = encryptImage(x, key);

@@ -4,14 +4,15 @@
 // or more: 128 KB to 1 MB by the input's length, with room for the encrypted header when the input
 // starts with it), or as the image its recipe describes (fuzz/fuzz_image.h) written in the form
 // the last byte picks. The first bytes of the input, at most 16, are the key of encrypted files.
-// What a recognition claims must hold together; an accepted image written byte-swapped or encrypted
-// must be found again.
+// What a recognition claims must hold together; an accepted image written byte-swapped, encrypted
+// or on a Kickstart disk must be found again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "forms/encrypted.h"
+#include "forms/kickstart_disk.h"
 #include "fuzz/form_writer.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_image.h"
@@ -26,8 +27,12 @@ RecognisedForm recognised(Bytes file, Bytes key) {
     return form;
 }
 
-// The block sizes of the layouts: 128 KB, 256 KB, 512 KB and 1 MB.
+// The block sizes of the layouts: 128 KB, 256 KB, 512 KB and 1 MB; a Kickstart disk's size for an
+// input that starts with its mark.
 std::size_t rawFormSize(const std::uint8_t* data, std::size_t size) {
+    if (size >= kickstartDiskMark.size() &&
+        std::memcmp(data, kickstartDiskMark.data(), kickstartDiskMark.size()) == 0)
+        return kickstartDiskSize;
     const std::size_t blocks = std::size_t{0x20000} << (size % 4);
     const bool header = size >= encryptedHeader.size() &&
                         std::memcmp(data, encryptedHeader.data(), encryptedHeader.size()) == 0;
@@ -58,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ImageBytes written = fuzz::writeAndDecode(image, key, step);
     if (written.empty()) return 0;
     const RecognisedForm form = recognised(written, key);
-    if (step == FormStep::ByteSwapped || step == FormStep::Encrypted) {
+    if (step == FormStep::ByteSwapped || step == FormStep::Encrypted ||
+        step == FormStep::KickstartDisk) {
         AnalysisOutcome plain = analyseImageBytesOrKeep(image);
         if (plain.succeeded()) image = std::move(plain.value().image.buffer);
         if (!goodVerdict(plain)) return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/rom_checksum.h"
+#include "modules/resident_modules.h"
 
 #include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
@@ -132,6 +133,23 @@ const std::vector<std::uint8_t>& templateImage(const ImageRecipe& recipe) {
     return templates[recipe.sizeChoice][recipe.baseChoice];
 }
 
+// The upper half's modules are numbered on from the lower half's: the two digits of the k-th
+// one's name and ID string ("module04.library", "module04 40.1 (1.5.93)") are set to first + k.
+constexpr std::size_t nameDigits = residentTagSize + 6;
+constexpr std::size_t idStringDigits = residentTagSize + sizeof "module01.library" + 6;
+
+void numberUpperModules(ImageBytes& image, std::uint32_t count, std::uint32_t first) {
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::size_t tag = upperHalf + firstModule + k * moduleLength;
+        const auto tens = static_cast<std::uint8_t>('0' + (first + k) / 10);
+        const auto units = static_cast<std::uint8_t>('0' + (first + k) % 10);
+        for (const std::size_t digits : {nameDigits, idStringDigits}) {
+            image[tag + digits] = tens;
+            image[tag + digits + 1] = units;
+        }
+    }
+}
+
 void clearModulesFrom(ImageBytes& image, std::size_t half, std::uint32_t count) {
     const std::size_t from = half * upperHalf + firstModule + count * moduleLength;
     const std::size_t to = half * upperHalf + firstModule + (moduleChoices - 1) * moduleLength;
@@ -153,7 +171,10 @@ void imageFromInput(const std::uint8_t* data, std::size_t size, ImageBytes& imag
     const std::size_t imageSize = image.size();
     const std::uint32_t lower = lowerModuleCount(recipe);
     clearModulesFrom(image, 0, lower);
-    if (imageSize == 0x100000) clearModulesFrom(image, 1, recipe.moduleCount - lower);
+    if (imageSize == 0x100000) {
+        clearModulesFrom(image, 1, recipe.moduleCount - lower);
+        numberUpperModules(image, recipe.moduleCount - lower, lower + 1);
+    }
     // The scan moves to the upper half, and the checksum with it.
     const bool checksumsUpperHalf = recipe.moduleCount > lower;
     if (recipe.row < testing::catalogueKeys.size()) {

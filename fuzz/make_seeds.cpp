@@ -18,6 +18,7 @@
 
 #include "analysis/catalogue.h"
 #include "forms/encrypted.h"
+#include "forms/kickstart_disk.h"
 #include "forms/recognise.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_image.h"
@@ -133,6 +134,35 @@ void writeEncryptedSeeds(SeedFolder& seeds) {
     for (unsigned k = 0; k < 53; ++k)
         input.push_back(static_cast<std::uint8_t>(k * 37 + 11));
     seeds.write("encrypted-header", input);
+    input.assign(kickstartDiskMark.begin(), kickstartDiskMark.end());
+    input.resize(64, 0);
+    input.back() = 0x80;  // the raw layout
+    seeds.write("kickstart-disk-mark", input);
+}
+
+void writeDatSeeds(SeedFolder& seeds) {
+    const std::string_view dats[] = {
+        R"(<?xml version="1.0"?>
+<!DOCTYPE datafile>
+<datafile>
+  <header><name>Kickstarts</name><description>Kickstarts</description></header>
+  <game name="Kickstart 3.1">
+    <description>Kickstart 3.1 (40.63)</description>
+    <rom name="kick40063.rom" size="524288" crc="1234abcd" md5="0123456789abcdef0123456789abcdef" sha1="00112233445566778899aabbccddeeff00112233"/>
+    <rom name="kick40063.hi" size="262144" crc="00000000" status="baddump"/>
+    <rom name="missing.rom" size="262144" status="nodump"/>
+  </game>
+</datafile>
+)",
+        R"(<datafile><machine name="m"><rom name="a" crc="DEADBEEF" status="verified"/></machine></datafile>)",
+        R"(<datafile><game name="g"><rom name="b" size="x"/></game></datafile>)",
+        R"(<!DOCTYPE d [<!ENTITY e "e">]><datafile>&e;</datafile>)",
+        R"(<datafile><header><name/></header><game><rom name="c" sha1="0123456789ABCDEF0123456789abcdef01234567"/></game></datafile>)",
+    };
+    unsigned k = 0;
+    for (const std::string_view dat : dats) {
+        seeds.write("dat" + std::to_string(k++), Input(dat.begin(), dat.end()));
+    }
 }
 
 // An archive made by libarchive: a zip of the entries, or one entry gzipped.
@@ -220,6 +250,7 @@ int main(int argc, char** argv) {
     SeedFolder writers(folder / "writers");
     SeedFolder texts(folder / "json_text");
     SeedFolder archives(folder / "archive");
+    SeedFolder dats(folder / "dat_file");
     std::vector<Input> formRecipes;
     for (const fuzz::Seed& seed : fuzz::seedCorpus()) {
         seeds.write(seed.name, seed.input);
@@ -235,15 +266,18 @@ int main(int argc, char** argv) {
     writeRawSeeds(rawAnalysis, structure);
     writeTextSeeds(texts);
     writeArchiveSeeds(archives);
-    for (const SeedFolder* written : {&seeds, &rawAnalysis, &structure, &forms, &writers, &texts, &archives}) {
+    writeDatSeeds(dats);
+    for (const SeedFolder* written :
+         {&seeds, &rawAnalysis, &structure, &forms, &writers, &texts, &archives, &dats}) {
         if (written->count() == 0) {
             std::fprintf(stderr, "make_seeds: a target without seeds\n");
             return 1;
         }
     }
-    std::printf("make_seeds: %d recipe, %d raw, %d structure, %d forms, %d writers, %d text, "
-                "%d archive seeds\n",
-                seeds.count(), rawAnalysis.count(), structure.count(), forms.count(),
-                writers.count(), texts.count(), archives.count());
+    std::printf(
+        "make_seeds: %d recipe, %d raw, %d structure, %d forms, %d writers, %d text, "
+        "%d archive, %d DAT seeds\n",
+        seeds.count(), rawAnalysis.count(), structure.count(), forms.count(), writers.count(),
+        texts.count(), archives.count(), dats.count());
     return 0;
 }
