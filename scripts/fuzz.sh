@@ -7,7 +7,9 @@
 # coverage and findings are printed. A finding (crash, sanitizer report, broken invariant, leak,
 # input slower than 10 s or over 2 GB) is left in build/fuzz/findings/TARGET/ and fails the run.
 # Usage: scripts/fuzz.sh [SECONDS]
-# Environment: VINDLE_FUZZ_CORES sets how many cores to use (default: all of them).
+# Environment: VINDLE_FUZZ_CORES sets how many cores to use (default: all of them). With fewer
+# cores than the machine has, every worker is held to the first that many (taskset); with fewer
+# cores than targets, each target still gets one worker and they share the cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,13 +46,17 @@ for ((k = 0; k < cores || k < ${#targets[@]}; ++k)); do
     workers[$name]=$((${workers[$name]:-0} + 1))
 done
 echo "== Fuzz ${#targets[@]} targets for $seconds s on $cores cores" >&2
+pin=()
+if ((cores < $(nproc))) && command -v taskset >/dev/null; then
+    pin=(taskset -c "0-$((cores - 1))")
+fi
 pids=()
 for name in "${targets[@]}"; do
     mkdir -p "$findings/$name" "fuzz/corpus/$name"
     for ((w = 1; w <= ${workers[$name]}; ++w)); do
         folder=$work/$name-$w
         mkdir -p "$folder"
-        "$fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        "${pin[@]}" "$fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
             -max_len="${max_len[$name]}" -dict="fuzz/dictionaries/${dictionary[$name]}.dict" \
             -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$findings/$name/" \
             "$folder" "fuzz/corpus/$name" "$fuzz/seeds/$name" >"$folder.log" 2>&1 &
@@ -68,7 +74,7 @@ total=0
 for name in "${targets[@]}"; do
     before=$(find "fuzz/corpus/$name" -type f | wc -l)
     "$fuzz/${name}_fuzzer" -merge=1 -max_len="${max_len[$name]}" -timeout=10 -rss_limit_mb=2048 \
-        "fuzz/corpus/$name" "$work/$name"-[0-9]* >"$work/$name-merge.log" 2>&1 || failed=1
+        "fuzz/corpus/$name" "$fuzz/seeds/$name" "$work/$name"-[0-9]* >"$work/$name-merge.log" 2>&1 || failed=1
     after=$(find "fuzz/corpus/$name" -type f | wc -l)
     executions=0
     rate=0
