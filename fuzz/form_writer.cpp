@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "forms/byte_swap.h"
+#include "forms/cd32_order.h"
 #include "forms/combined.h"
 #include "forms/encrypted.h"
+#include "forms/even_odd.h"
 #include "forms/halves.h"
 #include "forms/kickstart_disk.h"
 #include "forms/repeated.h"
@@ -65,6 +67,21 @@ ImageBytes writeAndDecode(Bytes x, Bytes key, FormStep step) {
             const std::optional<ImageBytes> merged = mergeHiLo(pair.hi, pair.lo);
             require(merged && same(*merged, x), "merge does not undo split");
             file = std::move(pair.hi);
+            break;
+        }
+        case FormStep::EvenOddHalf: {
+            if (x.size() % 2 != 0) return {};
+            EvenOddPair pair = splitEvenOdd(x);
+            const std::optional<ImageBytes> merged = mergeEvenOdd(pair.even, pair.odd);
+            require(merged && same(*merged, x), "merge does not undo the byte split");
+            file = std::move(pair.odd);
+            break;
+        }
+        case FormStep::Cd32Order: {
+            if (x.size() % 4 != 0) return {};
+            file = toCd32Order(x);
+            const std::optional<ImageBytes> back = fromCd32Order(file);
+            require(back && same(*back, x), "the CD32 order does not undo itself");
             break;
         }
         case FormStep::Repeated:
