@@ -25,11 +25,6 @@ std::string hex6(std::size_t value) {
     return text;
 }
 
-std::string sizeText(std::size_t size) {
-    if (size >= 0x100000) return std::to_string(size / 0x100000) + " MB";
-    return std::to_string(size / 1024) + " kB";
-}
-
 // "encrypted byte-swapped " for the wrappers of the form.
 std::string wrapperWords(const RecognisedForm& form) {
     std::string words;
@@ -107,6 +102,62 @@ std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& 
         return std::nullopt;
     }
     return KeyFile{path, std::move(read)};
+}
+
+std::string sizeText(std::size_t size) {
+    if (size >= 0x100000 && size % 0x100000 == 0) return std::to_string(size / 0x100000) + " MB";
+    return std::to_string(size / 1024) + " kB";
+}
+
+std::string offsetText(std::size_t offset) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%06zX", offset);
+    return text;
+}
+
+std::string describeForm(const RecognisedForm& form) {
+    std::vector<std::string> parts;
+    switch (form.status) {
+        case FormStatus::NotRecognised:
+            return "no Kickstart form";
+        case FormStatus::NeedsKey:
+            return "an encrypted Kickstart image: it needs its key (rom.key beside it, or "
+                   "--rom-key FILE)";
+        case FormStatus::KeyDoesNotFit:
+            return "an encrypted Kickstart image: the key given does not fit it";
+        case FormStatus::HalfOnly: {
+            std::string text = "the " + std::string(halfName(*form.half)) + " half of a " +
+                               sizeText(form.wholeSize) + " image";
+            if (!form.halfRelease.empty()) text += " of " + std::string(form.halfRelease);
+            text +=
+                form.has(FormStep::EvenOddHalf) ? " for two 8-bit chips" : " for a 32-bit machine";
+            if (form.has(FormStep::Repeated)) {
+                text += ", written " + std::to_string(form.repeatCount) + " times to fill its chip";
+            }
+            return text + ": its partner is needed";
+        }
+        case FormStatus::Recognised:
+            break;
+    }
+    if (form.has(FormStep::Encrypted)) parts.emplace_back("encrypted");
+    if (form.has(FormStep::ByteSwapped)) parts.emplace_back("byte-swapped");
+    if (form.has(FormStep::Cd32Order)) parts.emplace_back("a 1 MB image in the CD32 chip's order");
+    if (form.has(FormStep::Repeated)) {
+        parts.push_back("one image written " + std::to_string(form.repeatCount) + " times");
+    }
+    if (form.has(FormStep::Combined)) {
+        const std::size_t count = form.slotOffsets.size();
+        const std::size_t slot = count > 1 ? form.slotOffsets[1] - form.slotOffsets[0] : 0;
+        parts.push_back(std::to_string(count) + " images in slots of " + sizeText(slot));
+    }
+    if (form.has(FormStep::HalvesExchanged)) parts.emplace_back("a 1 MB image, halves exchanged");
+    if (form.has(FormStep::KickstartDisk)) parts.emplace_back("a Kickstart disk");
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += ", ";
+        text += part;
+    }
+    return text;
 }
 
 FormFinding findForm(const std::string& path, Bytes bytes, const std::string& romKeyOption) {

@@ -44,6 +44,15 @@ struct FormFinding {
 // header.
 FormFinding findForm(const std::string& path, Bytes bytes, const std::string& romKeyOption);
 
+// "256 kB", "1 MB": the size of an image or a chip, as the summary writes it.
+std::string sizeText(std::size_t size);
+// "0x080000": an offset in a file.
+std::string offsetText(std::size_t offset);
+
+// What a recognised form is, in a few words for the messages: "byte-swapped, one image written 2
+// times", "the hi half of a 512 kB image ...".
+std::string describeForm(const RecognisedForm& form);
+
 // A path as a shell reads it back: left alone when it holds only safe characters, otherwise in
 // single quotes.
 std::string shellQuoted(std::string_view text);

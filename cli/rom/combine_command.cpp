@@ -35,22 +35,23 @@ int runCombine(const CombineOptions& options, Session& session) {
     // The analysis takes a 1 MB image as the extension ROM in its lower half and the Kickstart in
     // its upper half, where the Amiga maps them (0xE00000 and 0xF80000).
     if (!isKickstart(*main) && extension->size() == imageSize512K && isKickstart(*extension)) {
-        return session.fail(exitRefused, options.kickstart + " is no Kickstart, but " +
-                                             options.extension +
+        return session.fail(exitRefused, quotedName(options.kickstart) + " is no Kickstart, but " +
+                                             quotedName(options.extension) +
                                              " is: give the extension ROM first, then the "
                                              "Kickstart. Nothing written.");
     }
     if (extension->size() != imageSize512K) {
-        return session.fail(exitRefused, options.extension + " (" + sizeText(extension->size()) +
-                                             ") is not a 512 KB extension ROM: the lower half of "
+        return session.fail(exitRefused, quotedName(options.extension) + " (" +
+                                             sizeText(extension->size()) +
+                                             ") is not a 512 kB extension ROM: the lower half of "
                                              "a 1 MB image holds one. Nothing written.");
     }
     const std::optional<InputImage> kickstart = session.readPlainImage(options.kickstart);
     if (!kickstart) return session.status();
     if (kickstart->bytes.size() != imageSize512K) {
-        return session.fail(exitRefused, options.kickstart + " (" +
+        return session.fail(exitRefused, quotedName(options.kickstart) + " (" +
                                              sizeText(kickstart->bytes.size()) +
-                                             ") is not a 512 KB Kickstart: the upper half of a 1 "
+                                             ") is not a 512 kB Kickstart: the upper half of a 1 "
                                              "MB image holds one. Nothing written.");
     }
     ImageBytes image = *extension;
@@ -62,16 +63,18 @@ int runCombine(const CombineOptions& options, Session& session) {
         std::string reason = outcome.failureText();
         if (!reason.empty() && reason.front() == '\n') reason.erase(0, 1);
         std::ranges::replace(reason, '\n', ' ');
-        return session.fail(exitRefused, options.extension + " and " + options.kickstart +
+        return session.fail(exitRefused, quotedName(options.extension) + " and " +
+                                             quotedName(options.kickstart) +
                                              " do not make a 1 MB Kickstart: the analysis "
                                              "refuses it: " +
                                              reason + " Nothing written.");
     }
-    const std::string conclusion = options.output +
+    const std::string conclusion = quotedName(options.output) +
                                    ": written and read back: a 1 MB custom Kickstart, the "
                                    "extension ROM " +
-                                   options.extension + " in the lower half and the Kickstart " +
-                                   options.kickstart + " in the upper half";
+                                   quotedName(options.extension) +
+                                   " in the lower half and the Kickstart " +
+                                   quotedName(options.kickstart) + " in the upper half";
     const ImageBytes intended = image;
     const std::string label = options.output;
     return session.writeProven(

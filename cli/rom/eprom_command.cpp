@@ -43,7 +43,8 @@ int runEprom(const EpromOptions& options, Session& session) {
     const std::size_t slot = chip->size / count;
     const std::string chipText = "a " + std::string(chip->name) + " (" + sizeText(chip->size) + ")";
     for (const InputImage& image : images) {
-        const std::string sized = image.path + " (" + sizeText(image.bytes.size()) + ")";
+        const std::string sized =
+            quotedName(image.path) + " (" + sizeText(image.bytes.size()) + ")";
         if (image.bytes.size() > chip->size) {
             return session.fail(exitRefused,
                                 sized + " does not fit " + chipText + ". Nothing written.");
@@ -57,7 +58,7 @@ int runEprom(const EpromOptions& options, Session& session) {
         // A switcher is read back slot by slot, and a slot counts only with a right ROM sum.
         if (count > 1 && !image.good() && !isSignedImage(image.bytes)) {
             return session.fail(exitRefused,
-                                image.path +
+                                quotedName(image.path) +
                                     ": its ROM checksum is wrong, so its slot in a switcher could "
                                     "not be told from chance; set it with vindle-rom fix-checksum "
                                     "first. Nothing written.");
@@ -75,16 +76,18 @@ int runEprom(const EpromOptions& options, Session& session) {
         return session.fail(exitRefused, file.failureText() + ". Nothing written.");
     }
 
-    std::string conclusion = options.output + ": written and read back: " + chipText + " file, ";
+    std::string conclusion =
+        quotedName(options.output) + ": written and read back: " + chipText + " file, ";
     if (count == 1) {
         const std::size_t times = chip->size / images[0].bytes.size();
-        conclusion += times == 1 ? images[0].path + " as it is"
-                                 : images[0].path + " written " + std::to_string(times) + " times";
+        conclusion += times == 1 ? quotedName(images[0].path) + " as it is"
+                                 : quotedName(images[0].path) + " written " +
+                                       std::to_string(times) + " times";
     } else {
         conclusion += "a switcher of " + std::to_string(count) + " images in slots of " +
                       sizeText(slot) + ":";
         for (std::size_t k = 0; k < count; ++k)
-            conclusion += " " + std::to_string(k + 1) + " " + images[k].path;
+            conclusion += " " + std::to_string(k + 1) + " " + quotedName(images[k].path);
     }
     if (options.swap) conclusion += ", byte-swapped";
 

@@ -38,7 +38,8 @@ int runFix(const FixOptions& options, Session& session) {
     if (!after.succeeded() && !isSignedImage(fixed.value())) {
         const RecognisedForm form = recogniseForm(*file, {});
         if (form.status != FormStatus::NotRecognised) {
-            return session.fail(exitRefused, options.input + " is " + describeForm(form) +
+            return session.fail(exitRefused, quotedName(options.input) + " is " +
+                                                 describeForm(form) +
                                                  ", not a plain image: write its plain image "
                                                  "first with vindle-rom plain. Nothing written.");
         }
@@ -47,7 +48,8 @@ int runFix(const FixOptions& options, Session& session) {
     const std::size_t wordAt = file->size() - storedChecksumFromEnd;
     const std::uint32_t oldWord = be32(*file, wordAt);
     const std::uint32_t newWord = be32(fixed.value(), wordAt);
-    std::string conclusion = options.output + ": written and read back: " + options.input;
+    std::string conclusion =
+        quotedName(options.output) + ": written and read back: " + quotedName(options.input);
     conclusion += oldWord == newWord
                       ? ", whose ROM checksum was already right, as it is"
                       : " with its stored checksum " + hex8(oldWord) + " set to " + hex8(newWord);
@@ -58,7 +60,7 @@ int runFix(const FixOptions& options, Session& session) {
         [&](std::span<const Bytes> files) { return provePlain(label, files[0], intended); },
         conclusion);
     if (status != exitError && !after.succeeded()) {
-        std::string text = options.output +
+        std::string text = quotedName(options.output) +
                            ": its ROM checksum is right now, but the stored checksum " +
                            hex8(newWord) + " is no longer a known variant of ";
         text += before.succeeded()

@@ -32,8 +32,8 @@ int runMerge(const MergeOptions& options, Session& session) {
     if (!hi) return session.status();
     const std::optional<ImageBytes> lo = session.readFile(options.lo, maxFormFileSize);
     if (!lo) return session.status();
-    const std::string names = options.hi + " (" + sizeText(hi->size()) + ") and " + options.lo +
-                              " (" + sizeText(lo->size()) + ")";
+    const std::string names = quotedName(options.hi) + " (" + sizeText(hi->size()) + ") and " +
+                              quotedName(options.lo) + " (" + sizeText(lo->size()) + ")";
     if (hi->size() != lo->size()) {
         return session.fail(exitRefused, names +
                                              " differ in size: the halves of one image are of one "
@@ -41,13 +41,14 @@ int runMerge(const MergeOptions& options, Session& session) {
     }
     if (!isHalfSize(hi->size()) || hi->size() > maxHalfSize) {
         return session.fail(exitRefused, names +
-                                             ": a half of a Kickstart is 128 KB, 256 KB or 512 KB. "
+                                             ": a half of a Kickstart is 128 kB, 256 kB or 512 kB. "
                                              "Nothing written.");
     }
     const RecognisedForm hiForm = recogniseForm(*hi, {});
     const RecognisedForm loForm = recogniseForm(*lo, {});
     if (hiForm.half == SplitHalf::Lo && loForm.half == SplitHalf::Hi) {
-        return session.fail(exitRefused, options.hi + " is the lo half and " + options.lo +
+        return session.fail(exitRefused, quotedName(options.hi) + " is the lo half and " +
+                                             quotedName(options.lo) +
                                              " the hi half: give the hi half first. Nothing "
                                              "written.");
     }
@@ -55,11 +56,13 @@ int runMerge(const MergeOptions& options, Session& session) {
     const AnalysisOutcome outcome = analyseImageBytes(merged);
     const bool good = outcome.succeeded() && outcome.value().verdict != ChecksumVerdict::Bad;
     if (!good && !isSignedImage(merged)) {
-        std::string text = options.hi + " and " + options.lo + " do not make one Kickstart image";
+        std::string text = quotedName(options.hi) + " and " + quotedName(options.lo) +
+                           " do not make one Kickstart image";
         if (!hiForm.halfRelease.empty() && !loForm.halfRelease.empty() &&
             hiForm.halfRelease != loForm.halfRelease) {
-            text += " (" + options.hi + " is a half of " + std::string(hiForm.halfRelease) + ", " +
-                    options.lo + " of " + std::string(loForm.halfRelease) + ")";
+            text += " (" + quotedName(options.hi) + " is a half of " +
+                    std::string(hiForm.halfRelease) + ", " + quotedName(options.lo) + " of " +
+                    std::string(loForm.halfRelease) + ")";
         }
         if (outcome.succeeded()) {
             text += "; merged, their ROM checksum is wrong (BAD)";
@@ -72,9 +75,10 @@ int runMerge(const MergeOptions& options, Session& session) {
         text += " They are halves of different images, or of a damaged one. Nothing written.";
         return session.fail(exitRefused, text);
     }
-    const std::string conclusion = options.output + ": written and read back: the " +
-                                   sizeText(merged.size()) + " image of the hi half " + options.hi +
-                                   " and the lo half " + options.lo;
+    const std::string conclusion = quotedName(options.output) + ": written and read back: the " +
+                                   sizeText(merged.size()) + " image of the hi half " +
+                                   quotedName(options.hi) + " and the lo half " +
+                                   quotedName(options.lo);
     const ImageBytes intended = merged;
     const std::string label = options.output;
     return session.writeProven(

@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
-#include "cli/rom/commands.h"
 #include "cli/form_report.h"
+#include "cli/rom/commands.h"
 #include "cli/text_line.h"
 #include "forms/encrypted.h"
 
@@ -47,7 +47,8 @@ int runPlain(const PlainOptions& options, Session& session) {
     std::string what;
     if (asGiven.succeeded()) {
         if (options.slot > 1) {
-            return session.fail(exitError, options.input + " is a plain image: there is no slot " +
+            return session.fail(exitError, quotedName(options.input) +
+                                               " is a plain image: there is no slot " +
                                                std::to_string(options.slot));
         }
         plain = *file;
@@ -73,20 +74,22 @@ int runPlain(const PlainOptions& options, Session& session) {
                 what = "already a plain image, written as it is";
                 break;
             case FormStatus::NeedsKey:
-                return session.fail(exitRefused, options.input + " is " + describeForm(form));
+                return session.fail(exitRefused,
+                                    quotedName(options.input) + " is " + describeForm(form));
             case FormStatus::KeyDoesNotFit:
-                return session.fail(exitRefused, options.input +
+                return session.fail(exitRefused, quotedName(options.input) +
                                                      " is an encrypted Kickstart image, and the "
                                                      "key " +
-                                                     keyPath + " does not fit it");
+                                                     quotedName(keyPath) + " does not fit it");
             case FormStatus::HalfOnly:
                 return session.fail(exitRefused,
-                                    options.input + " is " + describeForm(form) +
+                                    quotedName(options.input) + " is " + describeForm(form) +
                                         ": join the pair with vindle-rom merge HI LO -o OUT");
             case FormStatus::Recognised: {
                 const std::size_t count = form.images.size();
                 if ((count > 1 && options.slot == 0) || options.slot > count) {
-                    return session.fail(exitError, options.input + " is " + describeForm(form) +
+                    return session.fail(exitError, quotedName(options.input) + " is " +
+                                                       describeForm(form) +
                                                        ": choose one with --slot 1 to --slot " +
                                                        std::to_string(count));
                 }
@@ -99,8 +102,9 @@ int runPlain(const PlainOptions& options, Session& session) {
         }
     }
 
-    const std::string conclusion = options.output + ": written and read back: the plain image of " +
-                                   options.input + " (" + what + ")";
+    const std::string conclusion = quotedName(options.output) +
+                                   ": written and read back: the plain image of " +
+                                   quotedName(options.input) + " (" + what + ")";
     const ImageBytes intended = plain;
     const std::string label = options.output;
     return session.writeProven(

@@ -45,63 +45,8 @@ std::string errnoText(int error) {
 
 }  // namespace
 
-std::string sizeText(std::size_t size) {
-    if (size >= 0x100000 && size % 0x100000 == 0) return std::to_string(size / 0x100000) + " MB";
-    return std::to_string(size / 1024) + " KB";
-}
-
-std::string offsetText(std::size_t offset) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%06zX", offset);
-    return text;
-}
-
 bool InputImage::good() const {
     return rom::good(outcome);
-}
-
-std::string describeForm(const RecognisedForm& form) {
-    std::vector<std::string> parts;
-    switch (form.status) {
-        case FormStatus::NotRecognised:
-            return "no Kickstart form";
-        case FormStatus::NeedsKey:
-            return "an encrypted Kickstart image: it needs its key (rom.key beside it, or "
-                   "--rom-key FILE)";
-        case FormStatus::KeyDoesNotFit:
-            return "an encrypted Kickstart image: the key given does not fit it";
-        case FormStatus::HalfOnly: {
-            std::string text = "the " + std::string(halfName(*form.half)) + " half of a " +
-                               sizeText(form.wholeSize) + " image";
-            if (!form.halfRelease.empty()) text += " of " + std::string(form.halfRelease);
-            text += form.has(FormStep::EvenOddHalf) ? " for two 8-bit chips" : " for a 32-bit machine";
-            if (form.has(FormStep::Repeated)) {
-                text += ", written " + std::to_string(form.repeatCount) + " times to fill its chip";
-            }
-            return text + ": its partner is needed";
-        }
-        case FormStatus::Recognised:
-            break;
-    }
-    if (form.has(FormStep::Encrypted)) parts.emplace_back("encrypted");
-    if (form.has(FormStep::ByteSwapped)) parts.emplace_back("byte-swapped");
-    if (form.has(FormStep::Cd32Order)) parts.emplace_back("a 1 MB image in the CD32 chip's order");
-    if (form.has(FormStep::Repeated)) {
-        parts.push_back("one image written " + std::to_string(form.repeatCount) + " times");
-    }
-    if (form.has(FormStep::Combined)) {
-        const std::size_t count = form.slotOffsets.size();
-        const std::size_t slot = count > 1 ? form.slotOffsets[1] - form.slotOffsets[0] : 0;
-        parts.push_back(std::to_string(count) + " images in slots of " + sizeText(slot));
-    }
-    if (form.has(FormStep::HalvesExchanged)) parts.emplace_back("a 1 MB image, halves exchanged");
-    if (form.has(FormStep::KickstartDisk)) parts.emplace_back("a Kickstart disk");
-    std::string text;
-    for (const std::string& part : parts) {
-        if (!text.empty()) text += ", ";
-        text += part;
-    }
-    return text;
 }
 
 std::string formAddition(std::string_view label, const RecognisedForm& form) {
@@ -115,7 +60,7 @@ Proof provePlain(std::string_view label, Bytes file, Bytes intended) {
     const AnalysisOutcome outcome = analyseImageBytes(ImageBytes(file.begin(), file.end()));
     proof.lines.push_back(cli::textLine(label, outcome));
     if (!sameBytes(file, intended)) {
-        proof.why = std::string(label) + " does not read back as the image intended";
+        proof.why = quotedName(label) + " does not read back as the image intended";
         return proof;
     }
     if (outcome.succeeded()) {
@@ -126,12 +71,12 @@ Proof provePlain(std::string_view label, Bytes file, Bytes intended) {
     const RecognisedForm form = recogniseForm(file, {});
     if (form.status != FormStatus::NotRecognised) {
         proof.lines.back() += formAddition(label, form);
-        proof.why = std::string(label) + " would be taken for " + describeForm(form) +
+        proof.why = quotedName(label) + " would be taken for " + describeForm(form) +
                     ", not for a plain image";
         return proof;
     }
     if (!isSignedImage(file)) {
-        proof.why = std::string(label) +
+        proof.why = quotedName(label) +
                     " would be no Kickstart: the analysis refuses it, and it shows no header "
                     "signature with a right ROM checksum";
         return proof;
@@ -148,14 +93,14 @@ Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
     const RecognisedForm form = recogniseForm(file, {});
     proof.lines.back() += formAddition(label, form);
     if (form.status != FormStatus::Recognised) {
-        proof.why = std::string(label) + " would be read as " + describeForm(form);
+        proof.why = quotedName(label) + " would be read as " + describeForm(form);
         return proof;
     }
     const bool otherForm = form.has(FormStep::Encrypted) || form.has(FormStep::HalvesExchanged) ||
                            form.has(FormStep::SplitHalf) || form.has(FormStep::EvenOddHalf) ||
                            form.has(FormStep::Cd32Order);
     if (otherForm || form.has(FormStep::ByteSwapped) != byteSwapped) {
-        proof.why = std::string(label) + " would be read as " + describeForm(form) +
+        proof.why = quotedName(label) + " would be read as " + describeForm(form) +
                     (byteSwapped ? ", not as a byte-swapped EPROM file" : ", not as an EPROM file");
         return proof;
     }
@@ -170,8 +115,8 @@ Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
                    sameBytes(image.bytes, slot.image);
         };
         if (std::ranges::none_of(form.images, covers)) {
-            proof.why = std::string(label) + " would not give back " + slot.source + " in slot " +
-                        std::to_string(k + 1) + " at " + offsetText(slot.offset);
+            proof.why = quotedName(label) + " would not give back " + quotedName(slot.source) +
+                        " in slot " + std::to_string(k + 1) + " at " + offsetText(slot.offset);
             return proof;
         }
     }
@@ -194,15 +139,16 @@ Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, By
         const bool named = form.status == FormStatus::HalfOnly && form.half == which[k] &&
                            form.wholeSize == intended.size();
         if (!named && proof.why.empty()) {
-            proof.why = std::string(labels[k]) + " would not be recognised as the " +
+            proof.why = quotedName(labels[k]) + " would not be recognised as the " +
                         std::string(halfName(which[k])) + " half of a " +
                         sizeText(intended.size()) + " image";
         }
     }
     const std::optional<ImageBytes> merged = mergeHiLo(hi, lo);
-    const std::string pairLabel = std::string(hiLabel) + " + " + std::string(loLabel);
+    const std::string pairLabel = quotedName(hiLabel) + " + " + quotedName(loLabel);
     if (!merged) {
-        if (proof.why.empty()) proof.why = pairLabel + " would not merge: different lengths";
+        if (proof.why.empty())
+            proof.why = quotedName(pairLabel) + " would not merge: different lengths";
         return proof;
     }
     const AnalysisOutcome outcome = analyseImageBytes(*merged);
@@ -210,11 +156,11 @@ Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, By
     proof.lines.push_back(proof.pairLine);
     if (!proof.why.empty()) return proof;
     if (!sameBytes(*merged, intended)) {
-        proof.why = pairLabel + " would not merge to the image intended";
+        proof.why = quotedName(pairLabel) + " would not merge to the image intended";
         return proof;
     }
     if (!outcome.succeeded() && !isSignedImage(*merged)) {
-        proof.why = pairLabel + " would merge to no Kickstart";
+        proof.why = quotedName(pairLabel) + " would merge to no Kickstart";
         return proof;
     }
     proof.proven = true;
@@ -222,36 +168,15 @@ Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, By
     return proof;
 }
 
-namespace {
-
-// A file name with a line feed or an escape in it must neither split a line nor reach the
-// terminal raw: control bytes are shown as \xNN.
-std::string printable(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            shown += escaped;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
-}  // namespace
-
 void Session::print(std::string_view line) {
-    const std::string shown = printable(line) + "\n";
+    // Names are quoted where a message names them (quotedName), as vindle-check quotes them.
+    const std::string shown = std::string(line) + "\n";
     std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
 int Session::fail(int status, std::string_view text) {
     std::fflush(stdout);
-    const std::string shown = std::string(programName) + ": " + printable(text) + "\n";
+    const std::string shown = std::string(programName) + ": " + std::string(text) + "\n";
     std::fwrite(shown.data(), 1, shown.size(), stderr);
     status_ = std::max(status_, status);
     return status;
@@ -268,26 +193,27 @@ void Session::reportReadFailure(const std::string& path, const WholeFile& read,
                                 std::uint64_t maxSize) {
     switch (read.failure) {
         case FileReadFailure::CannotOpen:
-            fail(exitError, path + ": cannot be opened for reading (" +
+            fail(exitError, quotedName(path) + ": cannot be opened for reading (" +
                                 errnoText(read.systemError) + ")");
             return;
         case FileReadFailure::CannotExamine:
-            fail(exitError, path + ": cannot be read (" + errnoText(read.systemError) + ")");
+            fail(exitError,
+                 quotedName(path) + ": cannot be read (" + errnoText(read.systemError) + ")");
             return;
         case FileReadFailure::Folder:
         case FileReadFailure::NotAFile:
-            fail(exitError, path + ": not a regular file");
+            fail(exitError, quotedName(path) + ": not a regular file");
             return;
         case FileReadFailure::WrongSize:
-            fail(exitError, path + ": too large (" + std::to_string(read.size) +
+            fail(exitError, quotedName(path) + ": too large (" + std::to_string(read.size) +
                                 " bytes; at most " + std::to_string(maxSize) + ")");
             return;
         case FileReadFailure::OutOfMemory:
-            fail(exitError, path + ": too large to hold in memory (" + std::to_string(read.size) +
-                                " bytes)");
+            fail(exitError, quotedName(path) + ": too large to hold in memory (" +
+                                std::to_string(read.size) + " bytes)");
             return;
         case FileReadFailure::ReadError:
-            fail(exitError, path + ": cannot be read to its end");
+            fail(exitError, quotedName(path) + ": cannot be read to its end");
             return;
     }
 }
@@ -302,13 +228,13 @@ std::optional<InputImage> Session::readPlainImage(const std::string& path) {
     }
     const RecognisedForm form = recogniseForm(*bytes, {});
     if (form.status == FormStatus::HalfOnly) {
-        fail(exitRefused, path + " is " + describeForm(form) +
+        fail(exitRefused, quotedName(path) + " is " + describeForm(form) +
                               ": join the pair first with vindle-rom merge HI LO -o FILE");
     } else if (form.status != FormStatus::NotRecognised) {
-        fail(exitRefused, path + " is " + describeForm(form) +
+        fail(exitRefused, quotedName(path) + " is " + describeForm(form) +
                               ", not a plain image: write its plain image first with vindle-rom "
                               "plain " +
-                              path + " -o FILE");
+                              quotedName(path) + " -o FILE");
     } else {
         fail(exitRefused, cli::textLine(path, outcome) + " (not a Kickstart image)");
     }
@@ -343,38 +269,40 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
             if (S_ISLNK(info.st_mode)) {
                 std::error_code error;
                 const fs::path resolved = fs::canonical(output.path, error);
-                if (error) return fail(exitError, output.path + ": a link to nothing");
+                if (error) return fail(exitError, quotedName(output.path) + ": a link to nothing");
                 target.path = resolved.string();
                 if (::stat(target.path.c_str(), &info) != 0) {
-                    return fail(exitError, output.path + ": " + errnoText(errno));
+                    return fail(exitError, quotedName(output.path) + ": " + errnoText(errno));
                 }
             }
             if (!S_ISREG(info.st_mode)) {
-                return fail(exitError, output.path +
+                return fail(exitError, quotedName(output.path) +
                                            ": not a regular file (the file written must be read "
                                            "back to be proven)");
             }
             if (inputs_.includes(target.path)) {
-                return fail(exitError,
-                            output.path + " is an input: an input is never written over");
+                return fail(exitError, quotedName(output.path) +
+                                           " is an input: an input is never written over");
             }
             if (!force) {
-                return fail(exitError, output.path + " exists; give --force to replace it");
+                return fail(exitError,
+                            quotedName(output.path) + " exists; give --force to replace it");
             }
             target.existed = true;
         } else if (errno != ENOENT) {
-            return fail(exitError, output.path + ": " + errnoText(errno));
+            return fail(exitError, quotedName(output.path) + ": " + errnoText(errno));
         } else {
             const fs::path folder = fs::path(output.path).parent_path();
             std::error_code error;
             if (!folder.empty() && !fs::is_directory(folder, error)) {
-                return fail(exitError, output.path + ": there is no folder " + folder.string());
+                return fail(exitError, quotedName(output.path) + ": there is no folder " +
+                                           quotedName(folder.string()));
             }
         }
         for (const Target& other : targets) {
             std::error_code error;
             if (other.path == target.path || fs::equivalent(other.path, target.path, error)) {
-                return fail(exitError, output.path + " is named twice");
+                return fail(exitError, quotedName(output.path) + " is named twice");
             }
         }
         targets.push_back(std::move(target));
@@ -387,7 +315,7 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
     if (!planned.proven) {
         const int status = fail(exitRefused, "nothing written: " + planned.why + ". Read as:");
         for (const std::string& line : planned.lines)
-            std::fprintf(stderr, "  %s\n", printable(line).c_str());
+            std::fprintf(stderr, "  %s\n", line.c_str());
         return status;
     }
 
@@ -399,8 +327,8 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
             staged.add(targets[k].path, outputs[k].bytes, writeCaption,
                        targets[k].existed ? WriteMode::Replace : WriteMode::KeepExisting);
         if (failure) {
-            return fail(exitError,
-                        targets[k].named + ": " + oneLine(failure->text) + " Nothing was changed.");
+            return fail(exitError, quotedName(targets[k].named) + ": " + oneLine(failure->text) +
+                                       " Nothing was changed.");
         }
     }
 
@@ -409,7 +337,7 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
     for (std::size_t k = 0; k < targets.size(); ++k) {
         std::optional<ImageBytes> bytes = readFile(staged.stagedPath(k), maxFormFileSize);
         if (!bytes) {
-            return fail(exitError, targets[k].named +
+            return fail(exitError, quotedName(targets[k].named) +
                                        ": what was written cannot be read back. "
                                        "Nothing was changed.");
         }
@@ -427,14 +355,15 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
         const std::string reason = failure->error == EEXIST
                                        ? std::string("a file of that name appeared")
                                        : errnoText(failure->error);
-        return fail(exitError, targets[failure->index].named + " cannot be put in place (" +
-                                   reason + "). Nothing was changed.");
+        return fail(exitError, quotedName(targets[failure->index].named) +
+                                   " cannot be put in place (" + reason +
+                                   "). Nothing was changed.");
     }
     // Where they now lie, the files hold what was proved.
     for (std::size_t k = 0; k < targets.size(); ++k) {
         const std::optional<ImageBytes> bytes = readFile(targets[k].path, maxFormFileSize);
         if (!bytes || !sameBytes(*bytes, readBack[k])) {
-            return fail(exitError, targets[k].named +
+            return fail(exitError, quotedName(targets[k].named) +
                                        " does not read back, where it now lies, as "
                                        "it was written");
         }

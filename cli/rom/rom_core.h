@@ -14,6 +14,8 @@
 #include "base/file_identity.h"
 #include "base/image_file.h"
 #include "base/whole_file.h"
+#include "cli/form_report.h"
+#include "cli/terminal_text.h"
 #include "forms/recognise.h"
 #include "sequence/analysis.h"
 
@@ -33,14 +35,11 @@ inline constexpr std::string_view programName = "vindle-rom";
 // The largest file any form takes: a 27C322 switcher, with the header of an encrypted file.
 inline constexpr std::uint64_t maxFormFileSize = 0x400000 + 11;
 
-// "256 KB", "1 MB".
-std::string sizeText(std::size_t size);
-// "0x080000".
-std::string offsetText(std::size_t offset);
+using cli::describeForm;
+using cli::offsetText;
+using cli::quotedName;
+using cli::sizeText;
 
-// What a recognised form is, in a few words for the messages: "byte-swapped, one image written 2
-// times", "the hi half of a 512 KB image ...".
-std::string describeForm(const RecognisedForm& form);
 // What vindle-check adds to a refused line for the form: "  =>  ..." (empty without a form).
 std::string formAddition(std::string_view label, const RecognisedForm& form);
 

@@ -22,9 +22,10 @@ int runSplit(const SplitOptions& options, Session& session) {
     SplitPair pair = splitHiLo(image->bytes);
     const std::string hiPath = options.prefix + "_hi.bin";
     const std::string loPath = options.prefix + "_lo.bin";
-    const std::string conclusion =
-        hiPath + " and " + loPath + ": written and read back: the hi and lo halves (" +
-        sizeText(pair.hi.size()) + " each) of " + options.input + " for a 32-bit machine";
+    const std::string conclusion = quotedName(hiPath) + " and " + quotedName(loPath) +
+                                   ": written and read back: the hi and lo halves (" +
+                                   sizeText(pair.hi.size()) + " each) of " +
+                                   quotedName(options.input) + " for a 32-bit machine";
     const Bytes intended(image->bytes);
     return session.writeProven(
         {{hiPath, std::move(pair.hi)}, {loPath, std::move(pair.lo)}}, options.force,

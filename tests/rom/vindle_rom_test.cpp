@@ -379,7 +379,7 @@ TEST_F(VindleRomTest, PrintsWhatVindleCheckSaysOfTheFilesWritten) {
     EXPECT_EQ(split.out, check({"kick_hi.bin", "kick_lo.bin"}).out +
                              check({"--merge", "kick_hi.bin", "kick_lo.bin"}).out +
                              "kick_hi.bin and kick_lo.bin: written and read back: the hi and lo "
-                             "halves (256 KB each) of b.rom for a 32-bit machine\n");
+                             "halves (256 kB each) of b.rom for a 32-bit machine\n");
 }
 
 // Each refusal: status, the message, and not a file written or changed.
@@ -420,13 +420,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"big.rom", x1m}},
                 {"eprom", "big.rom", "-o", "e.bin", "--chip", "27C400"},
                 1,
-                "vindle-rom: big.rom (1 MB) does not fit a 27C400 (512 KB). Nothing written.\n"},
+                "vindle-rom: big.rom (1 MB) does not fit a 27C400 (512 kB). Nothing written.\n"},
         Refusal{"MixedSizesTheSlotCannotHold",
                 {{"a.rom", x256}, {"b.rom", x512}},
                 {"eprom", "a.rom", "b.rom", "-o", "e.bin", "--chip", "27C400"},
                 1,
-                "vindle-rom: b.rom (512 KB) does not fit its slot: 2 images on a 27C400 (512 KB) "
-                "get 256 KB each. Nothing written.\n"},
+                "vindle-rom: b.rom (512 kB) does not fit its slot: 2 images on a 27C400 (512 kB) "
+                "get 256 kB each. Nothing written.\n"},
         Refusal{"ThreeImages",
                 {{"a.rom", x256}},
                 {"eprom", "a.rom", "a.rom", "a.rom", "-o", "e.bin", "--chip", "27C800"},
@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a.rom", x512}},
                 {"eprom", "a.rom", "-o", "e.bin", "--chip", "27C256"},
                 2,
-                "vindle-rom: no chip 27C256: the chips are 27C400 (512 KB), 27C800 (1 MB), "
+                "vindle-rom: no chip 27C256: the chips are 27C400 (512 kB), 27C800 (1 MB), "
                 "27C160 (2 MB), 27C322 (4 MB)\n"},
         Refusal{"HalvesOfDifferentImages",
                 {{"h.bin", splitHiLo(x512).hi}, {"l.bin", splitHiLo(y512).lo}},
@@ -466,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"h.bin", splitHiLo(x512).hi}, {"l.bin", splitHiLo(x256).lo}},
                 {"merge", "h.bin", "l.bin", "-o", "out.rom"},
                 1,
-                "vindle-rom: h.bin (256 KB) and l.bin (128 KB) differ in size: the halves of one "
+                "vindle-rom: h.bin (256 kB) and l.bin (128 kB) differ in size: the halves of one "
                 "image are of one size. Nothing written.\n"},
         Refusal{
             "PlainOfNoKickstart",
@@ -498,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"h.bin", splitHiLo(x512).hi}},
                 {"plain", "h.bin", "-o", "out.rom"},
                 1,
-                "vindle-rom: h.bin is the hi half of a 512 KB image for a 32-bit machine: "
+                "vindle-rom: h.bin is the hi half of a 512 kB image for a 32-bit machine: "
                 "its partner is needed: join the pair with vindle-rom merge HI LO -o "
                 "OUT\n"},
         Refusal{"EpromOfAnotherForm",
@@ -729,7 +729,7 @@ TEST_F(VindleRomTest, HelpListsTheChipsWithTheirSizes) {
          std::vector<std::vector<std::string>>{{"--help"}, {"eprom", "--help"}}) {
         const RunResult result = run(arguments);
         EXPECT_EQ(result.status, 0);
-        EXPECT_NE(result.out.find("27C400 (512 KB), 27C800 (1 MB), 27C160 (2 MB), 27C322 (4 MB)"),
+        EXPECT_NE(result.out.find("27C400 (512 kB), 27C800 (1 MB), 27C160 (2 MB), 27C322 (4 MB)"),
                   std::string::npos)
             << result.out;
     }
