@@ -18,7 +18,7 @@ std::string fileLine(std::string_view path, const AnalysisOutcome& outcome,
     return line;
 }
 
-std::string fileLineOf(const std::string& path, Bytes file) {
+std::string fileLineOf(const std::string& path, Bytes file, const KnownLists& lists) {
     const AnalysisOutcome outcome = analyseImageBytes(ImageBytes(file.begin(), file.end()));
     const bool refused = !outcome.succeeded();
     FormFinding finding;
@@ -28,7 +28,7 @@ std::string fileLineOf(const std::string& path, Bytes file) {
         if (isImageSize(file.size())) structureNote = structureClause(describeStructure(file));
     }
     const Identification identification =
-        identify(builtInLists(), file, {}, finding, refused, nullptr);
+        identify(lists, file, {}, finding, refused, nullptr);
     return fileLine(path, outcome, structureNote, {}, finding, {}, false, &identification);
 }
 

@@ -21,7 +21,9 @@ std::string fileLine(std::string_view path, const AnalysisOutcome& outcome,
                      const Identification* identification);
 
 // The default line of a file whose bytes are in memory, every piece worked out as a check without
-// options works it out: what vindle-check prints for the file.
-std::string fileLineOf(const std::string& path, Bytes file);
+// options works it out: what vindle-check prints for the file (with --dat: lists, which include
+// the DAT files).
+std::string fileLineOf(const std::string& path, Bytes file,
+                       const KnownLists& lists = builtInLists());
 
 }  // namespace vindle::cli

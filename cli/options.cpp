@@ -108,7 +108,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.add_option("--dat", options.dats,
                    "A ROM manager's DAT file (XML) whose entries name files as well as the "
                    "built-in table of known dumps; may be given more than once")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        // One FILE after each --dat, so that the paths after it are not taken for DAT files.
+        ->expected(1)
+        ->take_all()
+        ->allow_extra_args(false);
     app.add_flag("--require-known", options.requireKnown,
                  "Count a file as good in the exit status only when it is a known good dump (not "
                  "unknown, overdumped, patched, hacked or a bad dump)");

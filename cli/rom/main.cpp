@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/known_report.h"
 #include "cli/rom/commands.h"
 #include "vindle/version.h"
 
@@ -44,6 +45,17 @@ int main(int argc, char** argv) {
     program.set_version_flag("--version", std::string(programName) + " " + vindle::versionText,
                              "Print the version and exit");
     program.require_subcommand(1);
+    // Given before or after the command: the lines of the files written name known dumps by them.
+    std::vector<std::string> dats;
+    program.add_option("--dat", dats,
+                       "A ROM manager's DAT file (XML) whose entries name the files written as "
+                       "well as the built-in table of known dumps; may be given more than once")
+        ->type_name("FILE")
+        // One FILE after each --dat, so that the paths after it are not taken for DAT files.
+        ->expected(1)
+        ->take_all()
+        ->allow_extra_args(false);
+    program.fallthrough();
 
     const std::vector<Command> commands{
         addPlainCommand(program), addEpromCommand(program),   addSplitCommand(program),
@@ -63,6 +75,12 @@ int main(int argc, char** argv) {
     }
 
     Session session;
+    if (!dats.empty()) {
+        vindle::Outcome<std::shared_ptr<const vindle::cli::KnownLists>> lists =
+            vindle::cli::loadKnownLists(dats);
+        if (!lists.succeeded()) return session.fail(exitError, lists.failureText());
+        session.useKnownLists(std::move(lists).value());
+    }
     for (const Command& command : commands) {
         if (command.app->parsed()) return command.run(session);
     }

@@ -371,7 +371,8 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
 
     // What vindle-check says of each file where it now lies (the bytes just read there).
     for (std::size_t k = 0; k < targets.size(); ++k) {
-        print(cli::fileLineOf(targets[k].named, readBack[k]));
+        print(cli::fileLineOf(targets[k].named, readBack[k],
+                              known_ ? *known_ : cli::builtInLists()));
     }
     if (!proof.pairLine.empty()) print(proof.pairLine);
     print(conclusion);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,10 @@
 #include "cli/terminal_text.h"
 #include "forms/recognise.h"
 #include "sequence/analysis.h"
+
+namespace vindle::cli {
+struct KnownLists;
+}
 
 namespace vindle::rom {
 
@@ -128,9 +133,13 @@ public:
 
     int status() const { return status_; }
 
+    // The lists the lines of the files written are looked up in, when --dat gave DAT files.
+    void useKnownLists(std::shared_ptr<const cli::KnownLists> lists) { known_ = std::move(lists); }
+
 private:
     RunInputs inputs_;
     int status_ = exitGood;
+    std::shared_ptr<const cli::KnownLists> known_;
 };
 
 }  // namespace vindle::rom

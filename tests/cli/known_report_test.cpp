@@ -283,3 +283,20 @@ TEST_F(KnownReport, AMalformedDatEndsTheRunBeforeAnyFileIsChecked) {
 
 }  // namespace
 }  // namespace vindle::cli
+
+namespace vindle::cli {
+namespace {
+
+// Each --dat takes one FILE: the paths after it are files to check.
+TEST(KnownOptions, EachDatTakesOneFile) {
+    const char* const argv[] = {"vindle-check", "--dat", "a.dat", "k.rom", "--dat", "b.dat",
+                                "--require-known", "l.rom"};
+    const ParsedCommandLine parsed = parseCommandLine(8, argv);
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.standardError;
+    EXPECT_EQ(parsed.options->dats, (std::vector<std::string>{"a.dat", "b.dat"}));
+    EXPECT_EQ(parsed.options->paths, (std::vector<std::string>{"k.rom", "l.rom"}));
+    EXPECT_TRUE(parsed.options->requireKnown);
+}
+
+}  // namespace
+}  // namespace vindle::cli

@@ -25,6 +25,7 @@
 #include "forms/recognise.h"
 #include "forms/repeated.h"
 #include "forms/split.h"
+#include "identity/hashes.h"
 #include "sequence/analysis.h"
 #include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
@@ -380,6 +381,30 @@ TEST_F(VindleRomTest, PrintsWhatVindleCheckSaysOfTheFilesWritten) {
                              check({"--merge", "kick_hi.bin", "kick_lo.bin"}).out +
                              "kick_hi.bin and kick_lo.bin: written and read back: the hi and lo "
                              "halves (256 kB each) of b.rom for a 32-bit machine\n");
+}
+
+// The lines of the files written name the known dumps of --dat's lists, as vindle-check names them;
+// a DAT that cannot be read ends the run before anything is written.
+TEST_F(VindleRomTest, DatFilesNameTheFilesWritten) {
+    put("b.rom", y512);
+    const SplitPair halves = splitHiLo(y512);
+    std::ofstream(folder_ / "list.dat")
+        << "<?xml version=\"1.0\"?>\n<datafile><header><name>My halves</name></header>\n"
+           "<game name=\"b\"><rom name=\"b-hi.bin\" size=\"262144\" sha1=\""
+        << sha1Hex(halves.hi) << "\"/></game></datafile>\n";
+    const RunResult split = run({"--dat", "list.dat", "split", "b.rom", "-o", "kick"});
+    EXPECT_EQ(split.status, 0) << split.err;
+    const RunResult hi = check({"--dat", "list.dat", "kick_hi.bin"});
+    ASSERT_NE(hi.out.find("  [known dump: b-hi.bin in My halves, listed]\n"), std::string::npos)
+        << hi.out;
+    EXPECT_EQ(split.out.substr(0, hi.out.size()), hi.out);
+
+    std::ofstream(folder_ / "bad.dat") << "<datafile>\n<game>\n</datafile>\n";
+    const RunResult bad = run({"split", "b.rom", "-o", "other", "--dat", "bad.dat"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "vindle-rom: bad.dat:3: not well-formed XML: Start-end tags mismatch\n");
+    EXPECT_FALSE(fs::exists(folder_ / "other_hi.bin"));
 }
 
 // Each refusal: status, the message, and not a file written or changed.
