@@ -178,6 +178,8 @@ Identification identify(const KnownLists& lists, Bytes file, std::string_view sh
             return found;
         }
     }
+    // A file the analysis accepts is an image of its own size, not a smaller one with more bytes.
+    if (!refused) return found;
     if (std::optional<Overdump> overdump = findOverdump(lookup, file)) {
         found.match = overdump->image;
         found.content = Identification::Content::Overdump;
@@ -186,7 +188,7 @@ Identification identify(const KnownLists& lists, Bytes file, std::string_view sh
     }
     // A ROM the catalogue does not know, and that is no form of an image: named by its stored
     // checksum, or by what its exec says.
-    if (!refused || finding.form.status != FormStatus::NotRecognised) return found;
+    if (finding.form.status != FormStatus::NotRecognised) return found;
     found.stored = findByStoredChecksum(builtInStoredChecksums(), file);
     if (found.stored != nullptr) return found;
     if (structure != nullptr) {
