@@ -50,14 +50,14 @@ int systemCommit(const char* from, const char* to, CommitMode mode) {
     return 0;
 }
 
-std::optional<WriteFailure> openFailure(std::string_view caption) {
+std::optional<WriteFailure> openFailure(std::string_view caption, int error = errno) {
     return WriteFailure{std::string(caption),
-                        formatText("Can't open this file for write%s", suffixInUse)};
+                        formatText("Can't open this file for write%s", suffixInUse), error};
 }
 
-std::optional<WriteFailure> writeFailure(std::string_view caption) {
+std::optional<WriteFailure> writeFailure(std::string_view caption, int error = errno) {
     return WriteFailure{std::string(caption),
-                        formatText("Can't write data to%s", suffixDiskErrors)};
+                        formatText("Can't write data to%s", suffixDiskErrors), error};
 }
 
 std::string folderOf(const std::string& path) {
@@ -113,8 +113,12 @@ std::optional<WriteFailure> writeInPlace(const std::string& path,
     const int flags = ::fcntl(fd, F_GETFL);
     bool written = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     written = written && writeAll(fd, parts);
-    if (::close(fd) != 0) written = false;
-    return written ? std::nullopt : writeFailure(caption);
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    return written ? std::nullopt : writeFailure(caption, error);
 }
 
 // A new file in folder with a name nobody else uses, created here and now (O_EXCL), with the
@@ -213,10 +217,14 @@ std::optional<WriteFailure> stage(const std::string& path, std::span<const std::
     // The bytes must be on the disk before the name points to them, or a crash right after the
     // rename could leave an empty file where the old one was.
     written = written && writeAll(fd, parts) && outputFileCalls().fsync(fd) == 0;
-    if (::close(fd) != 0) written = false;
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
     if (!written) {
         ::unlink(tempPath.c_str());
-        return writeFailure(caption);
+        return writeFailure(caption, error);
     }
     // Moved, not copied: nothing here may fail (no allocation) while the new file exists and the
     // caller does not yet know its name.
@@ -244,7 +252,8 @@ std::optional<WriteFailure> writeFileParts(const std::string& path,
         const int error = errno;
         ::unlink(staged.temporary.c_str());
         // A file that appeared under the name meanwhile is kept, like one that was there before.
-        return keepExisting && error == EEXIST ? openFailure(caption) : writeFailure(caption);
+        return keepExisting && error == EEXIST ? openFailure(caption, error)
+                                               : writeFailure(caption, error);
     }
     // The new name itself is made durable too.
     syncFolder(staged.folder);

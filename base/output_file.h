@@ -17,6 +17,9 @@ namespace vindle {
 struct WriteFailure {
     std::string caption;
     std::string text;
+    // The errno behind it, 0 where there is none; the window shows the text alone, the command
+    // lines add the system's reason.
+    int systemError = 0;
 };
 
 // Replace: an existing file is replaced as a whole (the save dialog or --force has already said

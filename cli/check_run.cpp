@@ -23,6 +23,7 @@
 #include "cli/path_list.h"
 #include "cli/structure_json.h"
 #include "cli/structure_text.h"
+#include "cli/system_text.h"
 #include "cli/terminal_text.h"
 #include "cli/text_line.h"
 #include "forms/byte_swap.h"
@@ -37,11 +38,6 @@
 namespace vindle::cli {
 
 namespace {
-
-std::string oneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
 
 // The module that --extract names: a number is its 1-based position in the report, anything
 // else its name, which must name exactly one module.
@@ -560,7 +556,7 @@ private:
     bool writeFile(const std::optional<WriteFailure>& failure) {
         if (!failure) return true;
         output_.message(quotedName(options_.outputFile) + ": " + failure->caption + ": " +
-                        oneLine(failure->text));
+                        writeFailureText(*failure));
         return fail();
     }
 

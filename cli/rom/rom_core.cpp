@@ -14,6 +14,7 @@
 #include "base/output_file.h"
 #include "cli/file_line.h"
 #include "cli/form_report.h"
+#include "cli/system_text.h"
 #include "cli/text_line.h"
 #include "forms/split.h"
 
@@ -33,11 +34,6 @@ bool good(const AnalysisOutcome& outcome) {
     return outcome.succeeded() && outcome.value().verdict != ChecksumVerdict::Bad;
 }
 
-// The failure texts of the shared writer are window texts; on one line they read like the rest.
-std::string oneLine(std::string text) {
-    std::ranges::replace(text, '\n', ' ');
-    return text;
-}
 
 std::string errnoText(int error) {
     return std::strerror(error);
@@ -327,8 +323,8 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
             staged.add(targets[k].path, outputs[k].bytes, writeCaption,
                        targets[k].existed ? WriteMode::Replace : WriteMode::KeepExisting);
         if (failure) {
-            return fail(exitError, quotedName(targets[k].named) + ": " + oneLine(failure->text) +
-                                       " Nothing was changed.");
+            return fail(exitError, quotedName(targets[k].named) + ": " +
+                                       cli::writeFailureText(*failure) + " Nothing was changed.");
         }
     }
 

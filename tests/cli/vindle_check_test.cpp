@@ -582,7 +582,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--extract", "1", "-o", "/dev/full", "--force", "ok.rom"},
                        2,
                        "vindle-check: /dev/full: Error saving resident module file: Can't write "
-                       "data to this file. Maybe disk has read/write errors.\n"},
+                       "data to this file. Maybe disk has read/write errors. (no space left on "
+                       "device)\n"},
         ExtractFailure{"NoOutput",
                        {"--extract", "1", "ok.rom"},
                        2,
@@ -1260,7 +1261,7 @@ TEST_F(VindleCheckTest, AWriteThatFailsLeavesTheOldFileWhole) {
         run({"--report", "-o", "report.txt", "--force", "ok.rom"}, {}, limitFileSize);
     EXPECT_EQ(report.err,
               "vindle-check: report.txt: Error saving report file: Can't write data to this file. "
-              "Maybe disk has read/write errors.\n");
+              "Maybe disk has read/write errors. (file too large)\n");
     EXPECT_EQ(report.status, 2);
     EXPECT_EQ(readFile(folder_ / "report.txt"), old);
 
@@ -1269,7 +1270,7 @@ TEST_F(VindleCheckTest, AWriteThatFailsLeavesTheOldFileWhole) {
         run({"--extract", "1", "-o", "module.bin", "--force", "big.rom"}, {}, limitFileSize);
     EXPECT_EQ(module.err,
               "vindle-check: module.bin: Error saving resident module file: Can't write data to "
-              "this file. Maybe disk has read/write errors.\n");
+              "this file. Maybe disk has read/write errors. (file too large)\n");
     EXPECT_EQ(module.status, 2);
     EXPECT_EQ(readFile(folder_ / "module.bin"), old);
 
@@ -1403,7 +1404,7 @@ TEST_F(VindleCheckTest, NamesWithControlCharactersAreQuotedOnTheLineAndInMessage
          "(give 1 to 43 or a module name)\n"},
         {{"--report", "-o", "no-such-folder/\x1B[2J.txt", "ok.rom"},
          "vindle-check: 'no-such-folder/'$'\\033''[2J.txt': Error saving report file: Can't open "
-         "this file for write. Maybe its used by other program.\n"},
+         "this file for write. Maybe its used by other program. (no such file or directory)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
