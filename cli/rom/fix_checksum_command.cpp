@@ -59,7 +59,9 @@ int runFix(const FixOptions& options, Session& session) {
         {{options.output, std::move(fixed).value()}}, options.force,
         [&](std::span<const Bytes> files) { return provePlain(label, files[0], intended); },
         conclusion);
-    if (status != exitError && !after.succeeded()) {
+    // Said only of a file that was written: one the analysis refuses and that shows no signature
+    // with a right sum is no Kickstart, and its refusal is the one message.
+    if (status != exitError && !after.succeeded() && isSignedImage(intended)) {
         std::string text = quotedName(options.output) +
                            ": its ROM checksum is right now, but the stored checksum " +
                            hex8(newWord) + " is no longer a known variant of ";

@@ -552,6 +552,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "vindle-rom: short.rom: refused  Wrong size of file. Only 256/512kB/1MB "
                 "Kickstarts are supported. (a Kickstart image is 256 KB, 512 KB or 1 MB). Nothing "
                 "written.\n"},
+        // The refusal is the one message: nothing on standard output about a checksum made right.
+        Refusal{"FixChecksumOfNoKickstart",
+                {{"zero.rom", ImageBytes(0x80000, 0)}},
+                {"fix-checksum", "zero.rom", "-o", "out.rom"},
+                1,
+                "vindle-rom: nothing written: out.rom would be no Kickstart: the analysis refuses "
+                "it, and it shows no header signature with a right ROM checksum. Read as:\n"
+                "  out.rom: refused  Unknown Kickstart version (bytes 12-19). Only original "
+                "Kickstarts are supported.\n"},
         Refusal{"MissingInput",
                 {},
                 {"split", "missing.rom", "-o", "kick"},
