@@ -435,6 +435,7 @@ private:
         if (options_.hashes) line += lineHashes(merged);
         if (!how.empty()) line += std::string("  =>  ") + std::string(how);
         if (!warning.empty()) line += std::string("  =>  ") + std::string(warning);
+        line += knownClauseOf(merged, outcome.succeeded());
         if (options_.normalise && (isStandardOutput(options_.outputFile) ||
                                    isStream(options_.outputFile))) {
             // The merged image goes to the stream; its line must not go into it first.
@@ -444,6 +445,18 @@ private:
         }
         if (options_.normalise) writePlain(merged);
         return status_;
+    }
+
+    // What the known dumps say of an image that --merge or --normalise made, at the end of its
+    // line as at the end of any file's; --require-known counts it as it counts a file.
+    std::string knownClauseOf(Bytes image, bool accepted) {
+        const Identification identification =
+            identify(options_.known ? *options_.known : builtInLists(), image, {}, {}, !accepted,
+                     nullptr);
+        if (options_.requireKnown && !identification.knownGood()) {
+            status_ = std::max(status_, exitRefusedOrBad);
+        }
+        return knownClause(identification);
     }
 
     // Writes the plain image to -o (never over an input, never over a file without --force),
@@ -474,6 +487,7 @@ private:
         }
         std::string line = textLine(options_.outputFile, written);
         if (options_.hashes) line += lineHashes(image);
+        line += knownClauseOf(image, written.succeeded());
         if (stream) {
             output_.resultMessage(line);
         } else {

@@ -263,6 +263,28 @@ TEST_F(KnownReport, DatFilesAddTheirEntriesAndTheirMarks) {
     EXPECT_EQ(checkFile(bad, options).status, exitRefusedOrBad);
 }
 
+// The image --merge makes of two halves is looked up as a file is.
+TEST_F(KnownReport, TheMergedImageOfTwoHalvesIsLookedUp) {
+    const SplitPair halves = splitHiLo(image_);
+    const KnownDump plain = rowOf(image_, DumpForm::Plain, DumpStatus::Verified,
+                                  "Kickstart 3.1 (40.63) for A500/A600/A2000", 4, texts_);
+    Options options;
+    options.merge = {write("m_hi.bin", halves.hi), write("m_lo.bin", halves.lo)};
+    options.known = listsOf({plain});
+    ::testing::internal::CaptureStdout();
+    const int status = runCheck(options);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, exitAllGood);
+    EXPECT_TRUE(out.ends_with("43 resident modules  [known dump: Kickstart 3.1 (40.63) for "
+                              "A500/A600/A2000, verified, 4 lists]\n"))
+        << out;
+    options.known = listsOf({});
+    options.requireKnown = true;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(runCheck(options), exitRefusedOrBad);
+    EXPECT_TRUE(::testing::internal::GetCapturedStdout().ends_with("43 resident modules\n"));
+}
+
 TEST_F(KnownReport, AMalformedDatEndsTheRunBeforeAnyFileIsChecked) {
     const std::string dat = testing::tempPath("broken.dat");
     std::ofstream(dat) << "<datafile>\n<game name=\"x\">\n<rom name=\"r\" crc=\"12\"/>\n"
