@@ -15,6 +15,7 @@ struct CombineOptions {
     std::string kickstart;
     std::string output;
     bool force = false;
+    bool anyRom = false;
 };
 
 bool isKickstart(Bytes bytes) {
@@ -24,6 +25,7 @@ bool isKickstart(Bytes bytes) {
 }
 
 int runCombine(const CombineOptions& options, Session& session) {
+    session.takeAnyRom(options.anyRom);
     session.noteInput(options.extension);
     const std::optional<ImageBytes> extension =
         session.readFile(options.extension, maxFormFileSize);
@@ -57,17 +59,23 @@ int runCombine(const CombineOptions& options, Session& session) {
     ImageBytes image = *extension;
     image.insert(image.end(), kickstart->bytes.begin(), kickstart->bytes.end());
     // The point of the image is a custom Kickstart the analysis takes; halves that only sum right
-    // are not one.
+    // are not one, unless --any-rom asks for a ROM that is not in the catalogue.
+    // Such a ROM starts with the extension ROM's header signature and sums right over its upper
+    // half, as the analysis would sum it.
     const AnalysisOutcome outcome = analyseImageBytes(image);
-    if (!outcome.succeeded()) {
+    const bool signedRom = hasKickstartSignature(image) && isSignedImage(image);
+    if (!outcome.succeeded() && !(options.anyRom && signedRom)) {
         std::string reason = outcome.failureText();
         if (!reason.empty() && reason.front() == '\n') reason.erase(0, 1);
         std::ranges::replace(reason, '\n', ' ');
-        return session.fail(exitRefused, quotedName(options.extension) + " and " +
-                                             quotedName(options.kickstart) +
-                                             " do not make a 1 MB Kickstart: the analysis "
-                                             "refuses it: " +
-                                             reason + " Nothing written.");
+        std::string text = quotedName(options.extension) + " and " +
+                           quotedName(options.kickstart) +
+                           " do not make a 1 MB Kickstart: the analysis refuses it: " + reason;
+        if (!options.anyRom && signedRom) {
+            text += " It has a Kickstart header signature and a right ROM checksum: give "
+                    "--any-rom to write it all the same.";
+        }
+        return session.fail(exitRefused, text + " Nothing written.");
     }
     const std::string conclusion = quotedName(options.output) +
                                    ": written and read back: a 1 MB custom Kickstart, the "
@@ -96,6 +104,7 @@ Command addCombineCommand(CLI::App& program) {
     app->add_option("-o,--output", options->output, "The 1 MB image to write")
         ->required()
         ->type_name("OUT");
+    addAnyRomFlag(*app, options->anyRom);
     app->add_flag("--force", options->force, "Let -o replace a file that exists");
     return {app, [options](Session& session) { return runCombine(*options, session); }};
 }

@@ -25,6 +25,9 @@ Command addMergeCommand(CLI::App& program);
 Command addCombineCommand(CLI::App& program);
 Command addFixChecksumCommand(CLI::App& program);
 
+// --any-rom, the same on every command that reads images.
+void addAnyRomFlag(CLI::App& app, bool& anyRom);
+
 // The chips with their sizes, as --help lists them: "27C400 (512 KB), 27C800 (1 MB), ...".
 std::string chipList();
 

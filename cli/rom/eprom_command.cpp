@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "cli/rom/commands.h"
+#include "forms/byte_swap.h"
+#include "forms/cd32_order.h"
 #include "forms/combined.h"
+#include "forms/repeated.h"
 
 namespace vindle::rom {
 
@@ -15,18 +18,63 @@ struct EpromOptions {
     std::vector<std::string> inputs;
     std::string output;
     std::string chip;
+    std::string layout = "slots";
     bool swap = false;
     bool force = false;
+    bool anyRom = false;
 };
+
+// One 1 MB image in the CD32 chip's order, written as many times as fills the chip.
+int runCd32(const EpromOptions& options, const EpromChip& chip, Session& session) {
+    if (options.inputs.size() != 1) {
+        return session.fail(exitRefused,
+                            "the CD32 chip's order holds one 1 MB image; " +
+                                std::to_string(options.inputs.size()) +
+                                " were given. Nothing written.");
+    }
+    const std::optional<InputImage> image = session.readPlainImage(options.inputs[0]);
+    if (!image) return session.status();
+    const std::string chipText = "a " + std::string(chip.name) + " (" + sizeText(chip.size) + ")";
+    if (image->bytes.size() != imageSize1M) {
+        return session.fail(exitRefused, quotedName(image->path) + " (" +
+                                             sizeText(image->bytes.size()) +
+                                             ") is no 1 MB image: the CD32 chip's order is that "
+                                             "of a 1 MB ROM. Nothing written.");
+    }
+    if (chip.size < imageSize1M) {
+        return session.fail(exitRefused, quotedName(image->path) + " (1 MB) does not fit " +
+                                             chipText +
+                                             ". Nothing written.");
+    }
+    const std::size_t copies = chip.size / imageSize1M;
+    ImageBytes file = repeatImage(toCd32Order(image->bytes), copies);
+    if (options.swap) file = byteSwap(file);
+    std::string conclusion = quotedName(options.output) + ": written and read back: " +
+                             chipText + " file, " + quotedName(image->path) +
+                             " in the CD32 chip's order";
+    if (copies > 1) conclusion += ", written " + std::to_string(copies) + " times";
+    if (options.swap) conclusion += ", byte-swapped";
+    const std::string label = options.output;
+    const Bytes intended(image->bytes);
+    const bool swapped = options.swap;
+    return session.writeProven(
+        {{options.output, std::move(file)}}, options.force,
+        [&](std::span<const Bytes> files) {
+            return proveCd32(label, files[0], swapped, intended, copies);
+        },
+        conclusion);
+}
 
 // The recognition looks for switchers of 2, 4 or 8 slots.
 constexpr std::size_t maxImages = 8;
 
 int runEprom(const EpromOptions& options, Session& session) {
+    session.takeAnyRom(options.anyRom);
     const std::optional<EpromChip> chip = findEpromChip(options.chip);
     if (!chip) {
         return session.fail(exitError, "no chip " + options.chip + ": the chips are " + chipList());
     }
+    if (options.layout == "cd32") return runCd32(options, *chip, session);
     const std::size_t count = options.inputs.size();
     if (count > maxImages || !std::has_single_bit(count)) {
         return session.fail(exitRefused,
@@ -105,6 +153,12 @@ int runEprom(const EpromOptions& options, Session& session) {
 
 }  // namespace
 
+void addAnyRomFlag(CLI::App& app, bool& anyRom) {
+    app.add_flag("--any-rom", anyRom,
+                 "Take and count as good an image the analysis refuses but that has a Kickstart "
+                 "header signature and a right ROM checksum (a ROM that is not in the catalogue)");
+}
+
 std::string chipList() {
     std::string text;
     for (const EpromChip& chip : epromChips) {
@@ -128,6 +182,14 @@ Command addEpromCommand(CLI::App& program) {
     app->add_option("--chip", options->chip, "The EPROM: " + chipList())
         ->required()
         ->type_name("NAME");
+    app->add_option("--layout", options->layout,
+                    "slots: the images in equal slots, each repeated to fill its slot (the "
+                    "default); cd32: one 1 MB image in the CD32 chip's order, the hi words of "
+                    "every longword in the first half, the lo words in the second, each "
+                    "byte-swapped")
+        ->check(CLI::IsMember({"slots", "cd32"}))
+        ->type_name("LAYOUT");
+    addAnyRomFlag(*app, options->anyRom);
     app->add_flag("--swap", options->swap,
                   "Write the file byte-swapped, for programmers that want the bytes of every "
                   "16-bit word exchanged");

@@ -16,6 +16,7 @@ struct FixOptions {
     std::string input;
     std::string output;
     bool force = false;
+    bool anyRom = false;
 };
 
 std::string hex8(std::uint32_t value) {
@@ -25,6 +26,10 @@ std::string hex8(std::uint32_t value) {
 }
 
 int runFix(const FixOptions& options, Session& session) {
+    session.takeAnyRom(options.anyRom);
+    // What a patcher asks for is a ROM checksum that is right: a result that is no longer a known
+    // variant is still written as asked, and the line below says so.
+    session.countSignedImages();
     session.noteInput(options.input);
     const std::optional<ImageBytes> file = session.readFile(options.input, maxFormFileSize);
     if (!file) return session.status();
@@ -62,12 +67,12 @@ int runFix(const FixOptions& options, Session& session) {
     // Said only of a file that was written: one the analysis refuses and that shows no signature
     // with a right sum is no Kickstart, and its refusal is the one message.
     if (status != exitError && !after.succeeded() && isSignedImage(intended)) {
-        std::string text = quotedName(options.output) +
-                           ": its ROM checksum is right now, but the stored checksum " +
-                           hex8(newWord) + " is no longer a known variant of ";
+        std::string text = quotedName(options.output) + ": its ROM checksum is right now, but ";
         text += before.succeeded()
-                    ? "its release, " + std::string(before.value().effectiveEntry.versionLabel)
-                    : "its release";
+                    ? "the stored checksum " + hex8(newWord) +
+                          " is no longer a known variant of its release, " +
+                          std::string(before.value().effectiveEntry.versionLabel)
+                    : "it is no Kickstart of the catalogue";
         text += ", so the analysis refuses it, as it will in the window and in vindle-check";
         session.print(text);
     }
@@ -86,6 +91,7 @@ Command addFixChecksumCommand(CLI::App& program) {
     app->add_option("-o,--output", options->output, "The image to write")
         ->required()
         ->type_name("OUT");
+    addAnyRomFlag(*app, options->anyRom);
     app->add_flag("--force", options->force, "Let -o replace a file that exists");
     return {app, [options](Session& session) { return runFix(*options, session); }};
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// vindle-rom merge: the image a hi/lo pair makes, back from the two chips of a 32-bit machine.
+// vindle-rom merge: the image a hi/lo pair makes, back from the two chips of a 32-bit machine, or
+// an even/odd pair from two 8-bit chips.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
 
 #include "cli/rom/commands.h"
-#include "forms/split.h"
 
 namespace vindle::rom {
 
@@ -15,17 +15,21 @@ struct MergeOptions {
     std::string hi;
     std::string lo;
     std::string output;
+    bool bytes = false;
     bool force = false;
+    bool anyRom = false;
 };
-
-// Each half of a 256 KB, 512 KB or 1 MB image.
-constexpr std::uint64_t maxHalfSize = 0x80000;
 
 bool isHalfSize(std::size_t size) {
     return size == 0x20000 || size == 0x40000 || size == 0x80000;
 }
 
+bool isEvenOdd(const RecognisedForm& form) {
+    return form.half == SplitHalf::Even || form.half == SplitHalf::Odd;
+}
+
 int runMerge(const MergeOptions& options, Session& session) {
+    session.takeAnyRom(options.anyRom);
     session.noteInput(options.hi);
     session.noteInput(options.lo);
     const std::optional<ImageBytes> hi = session.readFile(options.hi, maxFormFileSize);
@@ -39,20 +43,44 @@ int runMerge(const MergeOptions& options, Session& session) {
                                              " differ in size: the halves of one image are of one "
                                              "size. Nothing written.");
     }
-    if (!isHalfSize(hi->size()) || hi->size() > maxHalfSize) {
+    const RecognisedForm hiForm = recogniseForm(*hi, {});
+    const RecognisedForm loForm = recogniseForm(*lo, {});
+    // Halves written several times to fill their chips are merged from one copy each.
+    const Bytes first = halfCopy(*hi, hiForm);
+    const Bytes second = halfCopy(*lo, loForm);
+    const std::size_t copies = hi->size() / first.size();
+    if (first.size() != second.size()) {
+        return session.fail(exitRefused, names + " are not one half each of one image: taken once, "
+                                             "a half written to fill its chip is " +
+                                             sizeText(std::min(first.size(), second.size())) +
+                                             ", the other file " +
+                                             sizeText(std::max(first.size(), second.size())) +
+                                             " (its copies, if any, are not byte for byte the "
+                                             "same). Nothing written.");
+    }
+    if (!isHalfSize(first.size())) {
         return session.fail(exitRefused, names +
                                              ": a half of a Kickstart is 128 kB, 256 kB or 512 kB. "
                                              "Nothing written.");
     }
-    const RecognisedForm hiForm = recogniseForm(*hi, {});
-    const RecognisedForm loForm = recogniseForm(*lo, {});
-    if (hiForm.half == SplitHalf::Lo && loForm.half == SplitHalf::Hi) {
+    // The kind the halves name, else the one asked for.
+    const PairKind kind = options.bytes || isEvenOdd(hiForm) || isEvenOdd(loForm)
+                              ? PairKind::EvenOdd
+                              : PairKind::HiLo;
+    const bool hiLo = kind == PairKind::HiLo;
+    if (hiLo && hiForm.half == SplitHalf::Lo && loForm.half == SplitHalf::Hi) {
         return session.fail(exitRefused, quotedName(options.hi) + " is the lo half and " +
                                              quotedName(options.lo) +
                                              " the hi half: give the hi half first. Nothing "
                                              "written.");
     }
-    ImageBytes merged = *mergeHiLo(*hi, *lo);
+    if (!hiLo && hiForm.half == SplitHalf::Odd && loForm.half == SplitHalf::Even) {
+        return session.fail(exitRefused, quotedName(options.hi) + " is the odd half and " +
+                                             quotedName(options.lo) +
+                                             " the even half: give the even half first. Nothing "
+                                             "written.");
+    }
+    ImageBytes merged = *mergePair(kind, first, second);
     const AnalysisOutcome outcome = analyseImageBytes(merged);
     const bool good = outcome.succeeded() && outcome.value().verdict != ChecksumVerdict::Bad;
     if (!good && !isSignedImage(merged)) {
@@ -75,10 +103,13 @@ int runMerge(const MergeOptions& options, Session& session) {
         text += " They are halves of different images, or of a damaged one. Nothing written.";
         return session.fail(exitRefused, text);
     }
-    const std::string conclusion = quotedName(options.output) + ": written and read back: the " +
-                                   sizeText(merged.size()) + " image of the hi half " +
-                                   quotedName(options.hi) + " and the lo half " +
-                                   quotedName(options.lo);
+    std::string conclusion = quotedName(options.output) + ": written and read back: the " +
+                             sizeText(merged.size()) + " image of the " +
+                             (hiLo ? "hi half " : "even half ") + quotedName(options.hi) +
+                             " and the " + (hiLo ? "lo half " : "odd half ") +
+                             quotedName(options.lo);
+    if (!hiLo) conclusion += " (the bytes of two 8-bit chips)";
+    if (copies > 1) conclusion += ", each written " + std::to_string(copies) + " times";
     const ImageBytes intended = merged;
     const std::string label = options.output;
     return session.writeProven(
@@ -92,9 +123,22 @@ int runMerge(const MergeOptions& options, Session& session) {
 Command addMergeCommand(CLI::App& program) {
     auto options = std::make_shared<MergeOptions>();
     CLI::App* app = program.add_subcommand(
-        "merge", "Write the plain image that a hi and a lo file of a 32-bit machine make");
-    app->add_option("HI", options->hi, "The hi half (bytes 0-1 of every longword)")->required();
-    app->add_option("LO", options->lo, "The lo half (bytes 2-3 of every longword)")->required();
+        "merge",
+        "Write the plain image that a hi and a lo file of a 32-bit machine make, or the even and "
+        "odd files of two 8-bit chips (told by their bytes, or --bytes); a half written several "
+        "times to fill its chip is taken once");
+    app->add_option("HI", options->hi,
+                    "The hi half (bytes 0-1 of every longword), or the even half (byte 0 of "
+                    "every word)")
+        ->required();
+    app->add_option("LO", options->lo,
+                    "The lo half (bytes 2-3 of every longword), or the odd half (byte 1 of every "
+                    "word)")
+        ->required();
+    app->add_flag("--bytes", options->bytes,
+                  "The files are the even and odd bytes of two 8-bit chips, whatever their first "
+                  "bytes show");
+    addAnyRomFlag(*app, options->anyRom);
     app->add_option("-o,--output", options->output, "The plain image to write")
         ->required()
         ->type_name("OUT");

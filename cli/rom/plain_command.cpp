@@ -18,6 +18,7 @@ struct PlainOptions {
     std::size_t slot = 0;  // 1-based; 0: not given
     std::string romKey;
     bool force = false;
+    bool anyRom = false;
 };
 
 // The key of an encrypted file: the one named, else rom.key in the image's own folder when there
@@ -37,6 +38,7 @@ std::optional<ImageBytes> readKey(const PlainOptions& options, Session& session,
 }
 
 int runPlain(const PlainOptions& options, Session& session) {
+    session.takeAnyRom(options.anyRom);
     session.noteInput(options.input);
     if (!options.romKey.empty()) session.noteInput(options.romKey);
     const std::optional<ImageBytes> file = session.readFile(options.input, maxFormFileSize);
@@ -120,7 +122,7 @@ Command addPlainCommand(CLI::App& program) {
     CLI::App* app = program.add_subcommand(
         "plain",
         "Write the plain image of a file of any form Vindle recognises (encrypted, byte-swapped, "
-        "repeated, combined, halves exchanged), as emulators load it");
+        "repeated, combined, halves exchanged, CD32 chip order), as emulators load it");
     app->add_option("IN", options->input, "The file to decode")->required();
     app->add_option("-o,--output", options->output, "The plain image to write")
         ->required()
@@ -133,6 +135,7 @@ Command addPlainCommand(CLI::App& program) {
     app->add_option("--rom-key", options->romKey,
                     "The key of an encrypted image (default: rom.key in the image's folder)")
         ->type_name("FILE");
+    addAnyRomFlag(*app, options->anyRom);
     app->add_flag("--force", options->force, "Let -o replace a file that exists");
     return {app, [options](Session& session) { return runPlain(*options, session); }};
 }

@@ -16,6 +16,7 @@
 #include "cli/form_report.h"
 #include "cli/system_text.h"
 #include "cli/text_line.h"
+#include "forms/even_odd.h"
 #include "forms/split.h"
 
 namespace vindle::rom {
@@ -34,6 +35,10 @@ bool good(const AnalysisOutcome& outcome) {
     return outcome.succeeded() && outcome.value().verdict != ChecksumVerdict::Bad;
 }
 
+// Refused by the analysis, but with a Kickstart header signature and a right ROM checksum.
+bool signedButRefused(const AnalysisOutcome& outcome, Bytes image) {
+    return !outcome.succeeded() && isSignedImage(image);
+}
 
 std::string errnoText(int error) {
     return std::strerror(error);
@@ -62,6 +67,7 @@ Proof provePlain(std::string_view label, Bytes file, Bytes intended) {
     if (outcome.succeeded()) {
         proof.proven = true;
         proof.allGood = good(outcome);
+        proof.allSigned = proof.allGood;
         return proof;
     }
     const RecognisedForm form = recogniseForm(file, {});
@@ -78,6 +84,8 @@ Proof provePlain(std::string_view label, Bytes file, Bytes intended) {
         return proof;
     }
     proof.proven = true;
+    proof.allSigned = true;
+    proof.signedOnly.push_back(quotedName(label));
     return proof;
 }
 
@@ -118,37 +126,83 @@ Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
     }
     proof.proven = true;
     proof.allGood = form.allImagesGood();
+    proof.allSigned = std::ranges::all_of(form.images, [](const PlainImage& image) {
+        return good(image.outcome) || signedButRefused(image.outcome, image.bytes);
+    });
+    if (proof.allSigned && !proof.allGood) proof.signedOnly.push_back(quotedName(label));
     return proof;
 }
 
-Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, Bytes lo,
-                Bytes intended) {
+Proof proveCd32(std::string_view label, Bytes file, bool byteSwapped, Bytes intended,
+                std::size_t copies) {
     Proof proof;
-    const std::string_view labels[2] = {hiLabel, loLabel};
-    const Bytes halves[2] = {hi, lo};
-    const SplitHalf which[2] = {SplitHalf::Hi, SplitHalf::Lo};
+    const AnalysisOutcome asGiven = analyseImageBytes(ImageBytes(file.begin(), file.end()));
+    proof.lines.push_back(cli::textLine(label, asGiven));
+    const RecognisedForm form = recogniseForm(file, {});
+    proof.lines.back() += formAddition(label, form);
+    const bool asIntended = form.status == FormStatus::Recognised &&
+                            form.has(FormStep::Cd32Order) &&
+                            form.has(FormStep::ByteSwapped) == byteSwapped &&
+                            form.steps.size() == 1u + (byteSwapped ? 1u : 0u) + (copies > 1 ? 1u : 0u) &&
+                            form.repeatCount == (copies > 1 ? copies : 0) &&
+                            form.images.size() == 1 && sameBytes(form.images[0].bytes, intended);
+    if (!asIntended) {
+        proof.why = std::string(label) + " would be read as " + describeForm(form) +
+                    ", not as the image intended in the CD32 chip's order";
+        return proof;
+    }
+    const PlainImage& image = form.images[0];
+    proof.proven = true;
+    proof.allGood = good(image.outcome);
+    proof.allSigned = proof.allGood || signedButRefused(image.outcome, image.bytes);
+    if (proof.allSigned && !proof.allGood) proof.signedOnly.push_back(quotedName(label));
+    return proof;
+}
+
+std::optional<ImageBytes> mergePair(PairKind kind, Bytes first, Bytes second) {
+    return kind == PairKind::HiLo ? mergeHiLo(first, second) : mergeEvenOdd(first, second);
+}
+
+Proof provePair(PairKind kind, std::string_view firstLabel, Bytes first,
+                std::string_view secondLabel, Bytes second, Bytes intended, std::size_t copies) {
+    Proof proof;
+    const std::string_view labels[2] = {firstLabel, secondLabel};
+    const Bytes files[2] = {first, second};
+    const SplitHalf which[2] = {kind == PairKind::HiLo ? SplitHalf::Hi : SplitHalf::Even,
+                                kind == PairKind::HiLo ? SplitHalf::Lo : SplitHalf::Odd};
+    Bytes halves[2];
     for (int k = 0; k < 2; ++k) {
         proof.lines.push_back(cli::textLine(
-            labels[k], analyseImageBytes(ImageBytes(halves[k].begin(), halves[k].end()))));
-        const RecognisedForm form = recogniseForm(halves[k], {});
+            labels[k], analyseImageBytes(ImageBytes(files[k].begin(), files[k].end()))));
+        const RecognisedForm form = recogniseForm(files[k], {});
         proof.lines.back() += formAddition(labels[k], form);
+        halves[k] = halfCopy(files[k], form);
         const bool named = form.status == FormStatus::HalfOnly && form.half == which[k] &&
-                           form.wholeSize == intended.size();
+                           form.wholeSize == intended.size() &&
+                           form.repeatCount == (copies > 1 ? copies : 0);
         if (!named && proof.why.empty()) {
             proof.why = quotedName(labels[k]) + " would not be recognised as the " +
                         std::string(halfName(which[k])) + " half of a " +
                         sizeText(intended.size()) + " image";
+            if (copies > 1) proof.why += ", written " + std::to_string(copies) + " times";
         }
     }
-    const std::optional<ImageBytes> merged = mergeHiLo(hi, lo);
-    const std::string pairLabel = quotedName(hiLabel) + " + " + quotedName(loLabel);
+    const std::optional<ImageBytes> merged = mergePair(kind, halves[0], halves[1]);
+    const std::string pairLabel = quotedName(firstLabel) + " + " + quotedName(secondLabel);
     if (!merged) {
         if (proof.why.empty())
             proof.why = quotedName(pairLabel) + " would not merge: different lengths";
         return proof;
     }
     const AnalysisOutcome outcome = analyseImageBytes(*merged);
+    // As vindle-check --merge prints it.
     proof.pairLine = cli::textLine(pairLabel, outcome);
+    std::string how = kind == PairKind::EvenOdd ? "an even/odd pair (the bytes of two 8-bit chips)" : "";
+    if (copies > 1) {
+        if (!how.empty()) how += "; ";
+        how += "each half was written several times to fill its chip";
+    }
+    if (!how.empty()) proof.pairLine += "  =>  " + how;
     proof.lines.push_back(proof.pairLine);
     if (!proof.why.empty()) return proof;
     if (!sameBytes(*merged, intended)) {
@@ -161,6 +215,8 @@ Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, By
     }
     proof.proven = true;
     proof.allGood = good(outcome);
+    proof.allSigned = proof.allGood || signedButRefused(outcome, *merged);
+    if (proof.allSigned && !proof.allGood) proof.signedOnly.push_back(pairLabel);
     return proof;
 }
 
@@ -371,8 +427,16 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
                               known_ ? *known_ : cli::builtInLists()));
     }
     if (!proof.pairLine.empty()) print(proof.pairLine);
+    if (anyRom_) {
+        for (const std::string& label : proof.signedOnly) {
+            print(label +
+                  ": taken with --any-rom: a Kickstart header signature and a right ROM "
+                  "checksum, though it is no Kickstart of the catalogue");
+        }
+    }
     print(conclusion);
-    if (!proof.allGood) status_ = std::max(status_, exitRefused);
+    const bool counted = proof.allGood || ((anyRom_ || countSigned_) && proof.allSigned);
+    if (!counted) status_ = std::max(status_, exitRefused);
     return status_;
 }
 

@@ -64,8 +64,13 @@ struct Proof {
     bool proven = false;             // exactly the form and the images intended
     std::string why;                 // when not proven: what was found instead
     std::vector<std::string> lines;  // what the files read as, line by line, to show a refusal
-    std::string pairLine;            // a hi/lo pair: the line vindle-check --merge prints for it
+    std::string pairLine;            // a pair: the line vindle-check --merge prints for it
     bool allGood = false;            // every image in them accepted with OK or NONE
+    // Every image in them accepted with OK or NONE, or refused by the analysis but with a
+    // Kickstart header signature and a right ROM checksum (a ROM that is not in the catalogue, or
+    // a patched one whose checksum was set again); with the labels of those taken on that test.
+    bool allSigned = false;
+    std::vector<std::string> signedOnly;
 };
 
 // A plain image file: its bytes are the intended image, and it reads as a plain image (accepted
@@ -86,10 +91,23 @@ struct SlotIntent {
 Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
                  std::span<const SlotIntent> slots);
 
-// A hi/lo pair: each file is recognised as its half of an image of the intended size, and the two
-// merged give the intended image.
-Proof provePair(std::string_view hiLabel, Bytes hi, std::string_view loLabel, Bytes lo,
-                Bytes intended);
+// The two kinds of pair: the hi and lo words of a 32-bit machine's two 16-bit chips, or the even
+// and odd bytes of two 8-bit chips.
+enum class PairKind { HiLo, EvenOdd };
+
+// The image the two halves make (each one copy of its half).
+std::optional<ImageBytes> mergePair(PairKind kind, Bytes first, Bytes second);
+
+// A pair: each file is recognised as its half of an image of the intended size, written copies
+// times (1: once, as it is), and the two merged give the intended image.
+Proof provePair(PairKind kind, std::string_view firstLabel, Bytes first,
+                std::string_view secondLabel, Bytes second, Bytes intended,
+                std::size_t copies = 1);
+
+// A 1 MB image in the CD32 chip's order, byte-swapped or not, repeated copies times: the
+// recognition reads it back as exactly that image.
+Proof proveCd32(std::string_view label, Bytes file, bool byteSwapped, Bytes intended,
+                std::size_t copies);
 
 // One file to write: the path the user named and its bytes.
 struct OutputFile {
@@ -135,11 +153,19 @@ public:
 
     // The lists the lines of the files written are looked up in, when --dat gave DAT files.
     void useKnownLists(std::shared_ptr<const cli::KnownLists> lists) { known_ = std::move(lists); }
+    // --any-rom: an image the analysis refuses but that shows a Kickstart header signature and a
+    // right ROM checksum counts as good, and the line of each file written says so.
+    void takeAnyRom(bool any) { anyRom_ = any; }
+    bool anyRom() const { return anyRom_; }
+    // fix-checksum: a result whose ROM checksum is right counts as written, without the line.
+    void countSignedImages() { countSigned_ = true; }
 
 private:
     RunInputs inputs_;
     int status_ = exitGood;
     std::shared_ptr<const cli::KnownLists> known_;
+    bool anyRom_ = false;
+    bool countSigned_ = false;
 };
 
 }  // namespace vindle::rom

@@ -19,8 +19,10 @@
 
 #include "analysis/rom_checksum.h"
 #include "forms/byte_swap.h"
+#include "forms/cd32_order.h"
 #include "forms/combined.h"
 #include "forms/encrypted.h"
+#include "forms/even_odd.h"
 #include "forms/halves.h"
 #include "forms/recognise.h"
 #include "forms/repeated.h"
@@ -155,7 +157,7 @@ protected:
 
 // One command of the table: the inputs it is given, what it writes, and how the test decodes that
 // file on its own to compare it with the images that went in.
-enum class Decode { Plain, Recognised, Pair };
+enum class Decode { Plain, Recognised, Pair, EvenOddPair };
 
 struct RoundTrip {
     const char* name;
@@ -207,12 +209,20 @@ TEST_P(VindleRomRoundTrip, WritesTheFormThatDecodesToTheImagesAndProvesIt) {
         case Decode::Recognised:
             EXPECT_TRUE(plainImages(recogniseForm(file, {})) == c.images);
             break;
-        case Decode::Pair: {
-            const std::optional<ImageBytes> merged = mergeHiLo(file, get(c.written[1]));
+        case Decode::Pair:
+        case Decode::EvenOddPair: {
+            // Each file is its half, written once or as often as fills its chip.
+            const bool hiLo = c.decode == Decode::Pair;
+            const ImageBytes second = get(c.written[1]);
+            const RecognisedForm firstForm = recogniseForm(file, {});
+            const RecognisedForm secondForm = recogniseForm(second, {});
+            EXPECT_EQ(firstForm.half, hiLo ? SplitHalf::Hi : SplitHalf::Even);
+            EXPECT_EQ(secondForm.half, hiLo ? SplitHalf::Lo : SplitHalf::Odd);
+            const Bytes a = halfCopy(file, firstForm);
+            const Bytes b = halfCopy(second, secondForm);
+            const std::optional<ImageBytes> merged = hiLo ? mergeHiLo(a, b) : mergeEvenOdd(a, b);
             ASSERT_TRUE(merged.has_value());
             EXPECT_TRUE(std::vector<ImageBytes>{*merged} == c.images);
-            EXPECT_EQ(recogniseForm(file, {}).half, SplitHalf::Hi);
-            EXPECT_EQ(recogniseForm(get(c.written[1]), {}).half, SplitHalf::Lo);
             break;
         }
     }
@@ -347,6 +357,106 @@ INSTANTIATE_TEST_SUITE_P(
                   Decode::Pair,
                   {x1m},
                   k512},
+        // Halves that fill their chip, for every chip a half fits.
+        RoundTrip{"Split512KOn27C400",
+                  {{"a.rom", x512}},
+                  {"split", "a.rom", "-o", "kick", "--chip", "27C400"},
+                  {"kick_hi.bin", "kick_lo.bin"},
+                  Decode::Pair,
+                  {x512},
+                  k512},
+        RoundTrip{"Split256KOn27C800",
+                  {{"a.rom", x256}},
+                  {"split", "a.rom", "-o", "kick", "--chip", "27c800"},
+                  {"kick_hi.bin", "kick_lo.bin"},
+                  Decode::Pair,
+                  {x256},
+                  m1},
+        RoundTrip{"Split1MOn27C160",
+                  {{"a.rom", x1m}},
+                  {"split", "a.rom", "-o", "kick", "--chip", "27C160"},
+                  {"kick_hi.bin", "kick_lo.bin"},
+                  Decode::Pair,
+                  {x1m},
+                  2 * m1},
+        RoundTrip{"Split512KOn27C322",
+                  {{"a.rom", y512}},
+                  {"split", "a.rom", "-o", "kick", "--chip", "27C322"},
+                  {"kick_hi.bin", "kick_lo.bin"},
+                  Decode::Pair,
+                  {y512},
+                  4 * m1},
+        RoundTrip{"Split1MOn27C400AsItIs",
+                  {{"a.rom", x1m}},
+                  {"split", "a.rom", "-o", "kick", "--chip", "27C400"},
+                  {"kick_hi.bin", "kick_lo.bin"},
+                  Decode::Pair,
+                  {x1m},
+                  k512},
+        // The even and odd files of two 8-bit chips, and back.
+        RoundTrip{"SplitBytes256K",
+                  {{"a.rom", x256}},
+                  {"split", "a.rom", "-o", "ext", "--bytes"},
+                  {"ext_even.bin", "ext_odd.bin"},
+                  Decode::EvenOddPair,
+                  {x256},
+                  0x20000},
+        RoundTrip{"SplitBytes512K",
+                  {{"a.rom", x512}},
+                  {"split", "a.rom", "-o", "ext", "--bytes"},
+                  {"ext_even.bin", "ext_odd.bin"},
+                  Decode::EvenOddPair,
+                  {x512},
+                  k256},
+        RoundTrip{"SplitBytes1M",
+                  {{"a.rom", x1m}},
+                  {"split", "a.rom", "-o", "ext", "--bytes"},
+                  {"ext_even.bin", "ext_odd.bin"},
+                  Decode::EvenOddPair,
+                  {x1m},
+                  k512},
+        RoundTrip{"SplitBytes256KOn27C800",
+                  {{"a.rom", x256}},
+                  {"split", "a.rom", "-o", "ext", "--bytes", "--chip", "27C800"},
+                  {"ext_even.bin", "ext_odd.bin"},
+                  Decode::EvenOddPair,
+                  {x256},
+                  m1},
+        RoundTrip{"MergeEvenOdd",
+                  {{"e.bin", splitEvenOdd(y512).even}, {"o.bin", splitEvenOdd(y512).odd}},
+                  {"merge", "e.bin", "o.bin", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {y512}},
+        RoundTrip{"MergeHalvesThatFillTheirChip",
+                  {{"h.bin", repeatImage(splitHiLo(x256).hi, 4)},
+                   {"l.bin", repeatImage(splitHiLo(x256).lo, 4)}},
+                  {"merge", "h.bin", "l.bin", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x256}},
+        // The CD32 chip's order.
+        RoundTrip{"EpromCd32On27C800",
+                  {{"cd32.rom", x1m}},
+                  {"eprom", "cd32.rom", "-o", "e.bin", "--chip", "27C800", "--layout", "cd32"},
+                  {"e.bin"},
+                  Decode::Recognised,
+                  {x1m},
+                  m1},
+        RoundTrip{"EpromCd32On27C322Swapped",
+                  {{"cd32.rom", x1m}},
+                  {"eprom", "cd32.rom", "-o", "e.bin", "--chip", "27C322", "--layout", "cd32",
+                   "--swap"},
+                  {"e.bin"},
+                  Decode::Recognised,
+                  {x1m},
+                  4 * m1},
+        RoundTrip{"PlainFromCd32Order",
+                  {{"in.bin", toCd32Order(x1m)}},
+                  {"plain", "in.bin", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x1m}},
         RoundTrip{"Merge",
                   {{"h.bin", splitHiLo(y512).hi}, {"l.bin", splitHiLo(y512).lo}},
                   {"merge", "h.bin", "l.bin", "-o", "out.rom"},
@@ -545,6 +655,38 @@ INSTANTIATE_TEST_SUITE_P(
                 "vindle-rom: ext.rom and main.rom do not make a 1 MB Kickstart: the analysis "
                 "refuses it: Wrong Kickstart signature (bytes 0-3). This is not Kickstart image. "
                 "Nothing written.\n"},
+        Refusal{"MergeOfEvenAndOddOfTwoImages",
+                {{"e.bin", splitEvenOdd(x512).even}, {"o.bin", splitEvenOdd(y512).odd}},
+                {"merge", "e.bin", "o.bin", "-o", "out.rom"},
+                1,
+                "vindle-rom: e.bin and o.bin do not make one Kickstart image; merged, the analysis "
+                "refuses them: Bad checksum (5E560030) for this version. Only original Kickstarts "
+                "are supported. They are halves of different images, or of a damaged one. Nothing "
+                "written.\n"},
+        Refusal{"MergeOfAHalfWhoseCopiesDiffer",
+                {{"h.bin", repeatImage(splitHiLo(x512).hi, 2)},
+                 {"l.bin",
+                  [] {
+                      ImageBytes lo = repeatImage(splitHiLo(x512).lo, 2);
+                      lo[k256 + 0x100] ^= 1;
+                      return lo;
+                  }()}},
+                {"merge", "h.bin", "l.bin", "-o", "out.rom"},
+                1,
+                "vindle-rom: h.bin (512 kB) and l.bin (512 kB) are not one half each of one image: "
+                "taken once, a half written to fill its chip is 256 kB, the other file 512 kB (its "
+                "copies, if any, are not byte for byte the same). Nothing written.\n"},
+        Refusal{"EpromCd32OfA512KImage",
+                {{"a.rom", x512}},
+                {"eprom", "a.rom", "-o", "out.rom", "--chip", "27C800", "--layout", "cd32"},
+                1,
+                "vindle-rom: a.rom (512 kB) is no 1 MB image: the CD32 chip's order is that of a "
+                "1 MB ROM. Nothing written.\n"},
+        Refusal{"EpromCd32OnTooSmallAChip",
+                {{"a.rom", x1m}},
+                {"eprom", "a.rom", "-o", "out.rom", "--chip", "27C400", "--layout", "cd32"},
+                1,
+                "vindle-rom: a.rom (1 MB) does not fit a 27C400 (512 kB). Nothing written.\n"},
         Refusal{"FixChecksumOfNoImage",
                 {{"short.rom", ImageBytes(1000, 1)}},
                 {"fix-checksum", "short.rom", "-o", "out.rom"},
@@ -698,6 +840,75 @@ TEST_F(VindleRomTest, FixChecksumMakesAPatchedImageOkAgain) {
         << result.out;
 }
 
+// A ROM that is no Kickstart of the catalogue, as the free replacement ROMs are: a header
+// signature, a version key no row has, no resident module the analysis would count, and a right
+// ROM checksum. base is where it is mapped, as its reset address says.
+ImageBytes notCatalogued(std::uint32_t base) {
+    ImageBuilder builder(k512);
+    builder.base(base).key({0x00, 0x29, 0x00, 0x07, 0x00, 0x29, 0x00, 0x01});
+    builder.be32(4, builder.addressOf(0xD2));
+    return builder.build();
+}
+
+TEST_F(VindleRomTest, AnyRomTakesAROMWithAHeaderAndARightSumAndSaysSo) {
+    const ImageBytes main = notCatalogued(0xF80000);
+    const ImageBytes ext = notCatalogued(0xE00000);
+    ASSERT_FALSE(analyseImageBytes(main).succeeded());
+    ASSERT_TRUE(isSignedImage(main));
+    put("main.rom", main);
+    put("ext.rom", ext);
+    const std::string taken =
+        ": taken with --any-rom: a Kickstart header signature and a right ROM checksum, though it "
+        "is no Kickstart of the catalogue\n";
+
+    // Without --any-rom it is written and proved, but counted as refused.
+    RunResult result = run({"split", "main.rom", "-o", "plain"});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_EQ(result.out.find("--any-rom"), std::string::npos) << result.out;
+    result = run({"split", "main.rom", "-o", "any", "--any-rom"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("any_hi.bin + any_lo.bin" + taken), std::string::npos) << result.out;
+
+    result = run({"eprom", "main.rom", "-o", "e.bin", "--chip", "27C800", "--any-rom"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("e.bin" + taken), std::string::npos) << result.out;
+
+    // combine refuses the 1 MB image the analysis refuses, and tells of --any-rom.
+    result = run({"combine", "ext.rom", "main.rom", "-o", "one.rom"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("give --any-rom to write it all the same. Nothing written."),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(folder_ / "one.rom"));
+    result = run({"combine", "ext.rom", "main.rom", "-o", "one.rom", "--any-rom"});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("one.rom" + taken), std::string::npos) << result.out;
+    ImageBytes both = ext;
+    both.insert(both.end(), main.begin(), main.end());
+    EXPECT_TRUE(get("one.rom") == both);
+
+    // Junk in the lower half has no header: --any-rom does not make it a ROM.
+    put("junk.rom", ImageBytes(k512, 0x33));
+    result = run({"combine", "junk.rom", "main.rom", "-o", "two.rom", "--any-rom"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(fs::exists(folder_ / "two.rom"));
+
+    // fix-checksum of such a ROM counts the right sum as written.
+    ImageBytes patched = main;
+    patched[0x2000] ^= 0x10;
+    put("patched.rom", patched);
+    result = run({"fix-checksum", "patched.rom", "-o", "fixed.rom"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("fixed.rom: its ROM checksum is right now, but it is no Kickstart of "
+                              "the catalogue"),
+              std::string::npos)
+        << result.out;
+}
+
+// What a patcher wants is a right ROM checksum: the file is written as asked (status 0), and the
+// line says that the analysis no longer takes it.
 TEST_F(VindleRomTest, FixChecksumSaysWhenTheResultIsNoLongerAKnownVariant) {
     // Row "3.0 (39.106)" tells its models by the stored checksum: a new one is none of them.
     ImageBytes patched = y512;
@@ -705,7 +916,7 @@ TEST_F(VindleRomTest, FixChecksumSaysWhenTheResultIsNoLongerAKnownVariant) {
     put("patched.rom", patched);
     const RunResult result = run({"fix-checksum", "patched.rom", "-o", "fixed.rom"});
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("fixed.rom: refused  Bad checksum ("), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("is no longer a known variant of its release, 3.0 (39.106), so the "
