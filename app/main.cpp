@@ -14,6 +14,7 @@
 #include "app/display_check.h"
 #include "app/file_dialogs.h"
 #include "app/main_window.h"
+#include "base/output_file.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ int main(int argc, char* argv[]) {
     // A file that outgrows the size limit (ulimit -f) fails its write like a full disk, so the
     // writer removes what it began and says so, instead of the program being ended mid-write.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Ended by a signal while a report or a module is being written: no half-made file is left.
+    vindle::removeTemporariesOnSignals();
 
     // The program reads no command line: a path given there is not opened, and Qt sees only the
     // program's name.

@@ -2,13 +2,16 @@
 #include "base/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "base/messages.h"
@@ -121,6 +124,48 @@ std::optional<WriteFailure> writeInPlace(const std::string& path,
     return written ? std::nullopt : writeFailure(caption, error);
 }
 
+// The temporary files that exist right now, for the signal handler: it may only read plain memory
+// and call unlink. A slot is claimed (Filling), its name copied, then published (Held); the
+// handler unlinks the Held ones. The writers run on one thread, so a few slots are plenty; a name
+// that finds no slot is simply not removed on a signal.
+enum SlotState : int { Free, Filling, Held };
+struct TemporarySlot {
+    std::atomic<int> state{Free};
+    char path[4096] = {};
+};
+TemporarySlot temporarySlots[16];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void holdTemporary(const std::string& path) {
+    if (path.size() >= sizeof(TemporarySlot::path)) return;
+    for (TemporarySlot& slot : temporarySlots) {
+        int expected = Free;
+        if (!slot.state.compare_exchange_strong(expected, Filling)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(Held);
+        return;
+    }
+}
+
+// The writer is done with the name: moved into place, or removed.
+void releaseTemporary(const std::string& path) {
+    if (path.empty()) return;
+    for (TemporarySlot& slot : temporarySlots) {
+        if (slot.state.load() == Held && path == slot.path) slot.state.store(Free);
+    }
+}
+
+extern "C" void removeTemporariesAndEnd(int signalNumber) {
+    const int savedErrno = errno;
+    for (TemporarySlot& slot : temporarySlots) {
+        if (slot.state.load() == Held) ::unlink(slot.path);
+    }
+    // Then the signal's own end, so that the parent sees how the program ended.
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+    errno = savedErrno;
+}
+
 // A new file in folder with a name nobody else uses, created here and now (O_EXCL), with the
 // mode a new file gets; its name goes to tempPath.
 int createTemporary(const std::string& folder, const std::string& name, std::string& tempPath) {
@@ -138,6 +183,7 @@ int createTemporary(const std::string& folder, const std::string& name, std::str
         tempPath += ".tmp";
         const int fd =
             ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) holdTemporary(tempPath);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -224,6 +270,7 @@ std::optional<WriteFailure> stage(const std::string& path, std::span<const std::
     }
     if (!written) {
         ::unlink(tempPath.c_str());
+        releaseTemporary(tempPath);
         return writeFailure(caption, error);
     }
     // Moved, not copied: nothing here may fail (no allocation) while the new file exists and the
@@ -248,13 +295,17 @@ std::optional<WriteFailure> writeFileParts(const std::string& path,
     }
     if (inPlace) return writeInPlace(staged.target, parts, caption);
     const CommitMode commitMode = keepExisting ? CommitMode::NoReplace : CommitMode::Replace;
-    if (outputFileCalls().commit(staged.temporary.c_str(), staged.target.c_str(), commitMode) < 0) {
+    const int committed =
+        outputFileCalls().commit(staged.temporary.c_str(), staged.target.c_str(), commitMode);
+    if (committed < 0) {
         const int error = errno;
         ::unlink(staged.temporary.c_str());
+        releaseTemporary(staged.temporary);
         // A file that appeared under the name meanwhile is kept, like one that was there before.
         return keepExisting && error == EEXIST ? openFailure(caption, error)
                                                : writeFailure(caption, error);
     }
+    releaseTemporary(staged.temporary);
     // The new name itself is made durable too.
     syncFolder(staged.folder);
     return std::nullopt;
@@ -288,7 +339,10 @@ std::optional<StagedFiles::CommitFailure> StagedFiles::commit() {
         const int moved = outputFileCalls().commit(file.staged.c_str(), file.target.c_str(), mode);
         if (moved >= 0) {
             kept[k] = file.replaces && moved == 0;
-            if (file.replaces && moved == 1) file.staged.clear();
+            if (file.replaces && moved == 1) {
+                releaseTemporary(file.staged);
+                file.staged.clear();
+            }
             continue;
         }
         const int error = errno;
@@ -300,6 +354,7 @@ std::optional<StagedFiles::CommitFailure> StagedFiles::commit() {
                 systemCommit(done.staged.c_str(), done.target.c_str(), CommitMode::Exchange);
             } else if (!done.replaces) {
                 ::unlink(done.target.c_str());
+                releaseTemporary(done.staged);
                 done.staged.clear();
             }
         }
@@ -309,6 +364,7 @@ std::optional<StagedFiles::CommitFailure> StagedFiles::commit() {
     // The temporary names of replaced targets now hold the old files.
     for (File& file : files_) {
         if (file.replaces && !file.staged.empty()) ::unlink(file.staged.c_str());
+        releaseTemporary(file.staged);
         syncFolder(file.folder);
     }
     files_.clear();
@@ -318,8 +374,25 @@ std::optional<StagedFiles::CommitFailure> StagedFiles::commit() {
 void StagedFiles::discard() {
     for (const File& file : files_) {
         if (!file.staged.empty()) ::unlink(file.staged.c_str());
+        releaseTemporary(file.staged);
     }
     files_.clear();
+}
+
+void removeTemporariesOnSignals() {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action {};
+        if (::sigaction(signalNumber, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) {
+            continue;
+        }
+        action = {};
+        action.sa_handler = removeTemporariesAndEnd;
+        // One cleaning at a time: the others wait until the first has ended the program.
+        sigemptyset(&action.sa_mask);
+        for (const int other : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&action.sa_mask, other);
+        ::sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 std::optional<WriteFailure> writeFileBytes(const std::string& path, std::string_view bytes,

@@ -95,6 +95,13 @@ private:
     std::vector<File> files_;
 };
 
+// Ends the program on SIGINT, SIGTERM, SIGHUP and SIGQUIT as those signals do, but first removes
+// every file the writer has begun beside its target and not yet put in place or removed, so that an
+// interrupted write leaves neither its target changed nor a hidden ".NAME.XXXXXX.tmp" behind. A
+// signal the program was started with ignored (nohup) stays ignored. Only SIGKILL (and a crash of
+// the machine) can still leave such a file. For the programs' entry points.
+void removeTemporariesOnSignals();
+
 // How a finished file is moved over its target.
 enum class CommitMode {
     Replace,    // over whatever is there

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "base/output_file.h"
 #include "cli/check_run.h"
 #include "cli/options.h"
 
@@ -46,6 +47,7 @@ int checkMain(int argc, char** argv) {
     // writer can remove its unfinished file instead of the process dying in the middle of it.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    removeTemporariesOnSignals();
     try {
         return parseAndRun(argc, argv);
     } catch (const std::bad_alloc&) {

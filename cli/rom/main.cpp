@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.h"
 #include "cli/known_report.h"
 #include "cli/rom/commands.h"
 #include "vindle/version.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
         return usageError(error.what());
     }
 
+    // An interrupted write leaves no half-made file beside its target.
+    vindle::removeTemporariesOnSignals();
     Session session;
     if (!dats.empty()) {
         vindle::Outcome<std::shared_ptr<const vindle::cli::KnownLists>> lists =

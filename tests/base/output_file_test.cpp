@@ -427,5 +427,65 @@ TEST_F(OutputFile, StagedFilesNotCommittedLeaveNothingBehind) {
     EXPECT_EQ(readFile(folder_ / "kept.bin"), "there before");
 }
 
+// A signal that ends the program while a file is being written: it ends as that signal ends it,
+// and leaves its target as it was and no temporary file beside it, at every step of a single write
+// and of a set.
+struct SignalAt {
+    static inline int signalNumber = 0;
+    static inline const char* step = "";
+
+    static ssize_t write(int fd, const void* data, std::size_t size) {
+        if (std::string_view(step) == "write") ::raise(signalNumber);
+        return ::write(fd, data, size);
+    }
+    static int fsync(int fd) {
+        if (std::string_view(step) == "fsync") ::raise(signalNumber);
+        return ::fsync(fd);
+    }
+    static int commit(const char* from, const char* to, CommitMode mode) {
+        if (std::string_view(step) == "commit") ::raise(signalNumber);
+        return ::rename(from, to) == 0 ? (mode == CommitMode::Exchange ? 1 : 0) : -1;
+    }
+};
+
+TEST_F(OutputFile, ASignalMidWriteLeavesNoTemporaryAndTheTargetAsItWas) {
+    for (const bool set : {false, true}) {
+        for (const char* step : {"write", "fsync", "commit"}) {
+            for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+                SCOPED_TRACE(std::string(set ? "set, " : "single, ") + step + ", signal " +
+                             std::to_string(signalNumber));
+                fs::remove_all(folder_);
+                fs::create_directories(folder_);
+                writeFile(folder_ / "old.bin", "there before");
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    removeTemporariesOnSignals();
+                    SignalAt::signalNumber = signalNumber;
+                    SignalAt::step = step;
+                    outputFileCalls() = {SignalAt::write, SignalAt::fsync, SignalAt::commit};
+                    if (set) {
+                        StagedFiles staged;
+                        const std::vector<std::uint8_t> bytes(64, 9);
+                        staged.add((folder_ / "new.bin").string(), bytes, caption,
+                                   WriteMode::KeepExisting);
+                        staged.add((folder_ / "old.bin").string(), bytes, caption,
+                                   WriteMode::Replace);
+                        staged.commit();
+                    } else {
+                        write(folder_ / "old.bin");
+                    }
+                    ::_exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFSIGNALED(status)) << "the program ends as the signal ends it";
+                EXPECT_EQ(WTERMSIG(status), signalNumber);
+                EXPECT_EQ(namesIn(folder_.string()), std::vector<std::string>{"old.bin"});
+                EXPECT_EQ(readFile(folder_ / "old.bin"), "there before");
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vindle
