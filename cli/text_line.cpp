@@ -12,36 +12,31 @@ namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-// One summary line without its label ("Size: ", "Year: ") and without trailing blanks (the year
-// line of an image without annotation ends in a blank). Empty when the line says nothing.
-std::string_view summaryValue(std::string_view line) {
-    for (std::string_view label : {std::string_view("Size: "), std::string_view("Year: ")}) {
-        if (startsWith(line, label)) line.remove_prefix(label.size());
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.remove_suffix(1);
-    if (line == "----") return {};  // the custom form of 1 MB images has no year
-    return line;
+// One piece of the line without its trailing blanks (a year without annotation is followed by
+// one in the summary), after ", " when something stands before it; nothing when it is empty.
+void appendPiece(std::string& text, std::string_view piece) {
+    while (!piece.empty() && piece.back() == ' ')
+        piece.remove_suffix(1);
+    if (piece.empty()) return;
+    if (!text.empty()) text += ", ";
+    text += piece;
 }
 
 }  // namespace
 
 std::string oneLineSummary(const AnalysisResult& result) {
+    // The summary's facts, as its four lines give them, the checksum line left out (the verdict
+    // stands before it) and the fixed size and year of the custom form taken as they read.
+    const CatalogueEntry& entry = result.effectiveEntry;
     std::string text;
-    std::string_view rest = result.summaryProper();
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(lineEnd);
-        const std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
-        if (startsWith(line, "Checksum: ")) continue;
-        const std::string_view value = summaryValue(line);
-        if (value.empty()) continue;
-        if (!text.empty()) text += ", ";
-        text += value;
+    if (result.image.isExtended) {
+        appendPiece(text, "Custom Kickstart " + std::string(entry.versionLabel));
+        appendPiece(text, "1 MB");
+    } else {
+        appendPiece(text, "Kickstart " + std::string(entry.versionLabel) + " for Amiga " +
+                              std::string(entry.model));
+        appendPiece(text, std::to_string(result.image.size / 1024) + " kB");
+        appendPiece(text, std::to_string(entry.year) + " " + std::string(entry.annotation));
     }
     const std::size_t count = result.modules.size();
     if (!text.empty()) text += ", ";
