@@ -20,17 +20,23 @@ namespace vindle {
 
 namespace {
 
-std::string openFailure() {
-    return formatText("\nCan't open this file for read%s", suffixInUse);
+Outcome<ImageBytes> openFailure() {
+    return Outcome<ImageBytes>::failure(formatText("\nCan't open this file for read%s", suffixInUse),
+                                        FailureKind::CannotOpen);
+}
+
+Outcome<ImageBytes> wrongSizeFailure() {
+    return Outcome<ImageBytes>::failure(wrongSizeText, FailureKind::WrongSize);
 }
 
 Outcome<ImageBytes> allocationFailure() {
     return Outcome<ImageBytes>::failure(
-        "\nCan't allocate memory.\nFree some memory (close programs).");
+        "\nCan't allocate memory.\nFree some memory (close programs).", FailureKind::OutOfMemory);
 }
 
 Outcome<ImageBytes> readFailure() {
-    return Outcome<ImageBytes>::failure(formatText("\nCan't read data from%s", suffixDiskErrors));
+    return Outcome<ImageBytes>::failure(formatText("\nCan't read data from%s", suffixDiskErrors),
+                                        FailureKind::ReadError);
 }
 
 }  // namespace
@@ -49,17 +55,17 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
             struct stat status;
             if (read.systemError == ENXIO && ::stat(path.c_str(), &status) == 0 &&
                 S_ISSOCK(status.st_mode)) {
-                return Outcome<ImageBytes>::failure(wrongSizeText);
+                return wrongSizeFailure();
             }
-            return Outcome<ImageBytes>::failure(openFailure());
+            return openFailure();
         }
         case FileReadFailure::CannotExamine:
         case FileReadFailure::Folder:
             // A folder opens for reading here, but it is not a file to read.
-            return Outcome<ImageBytes>::failure(openFailure());
+            return openFailure();
         case FileReadFailure::NotAFile:
         case FileReadFailure::WrongSize:
-            return Outcome<ImageBytes>::failure(wrongSizeText);
+            return wrongSizeFailure();
         case FileReadFailure::OutOfMemory:
             return allocationFailure();
         case FileReadFailure::ReadError:
@@ -70,10 +76,10 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
     // A folder can be opened for reading on some platforms, but it is not a file to read.
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        return Outcome<ImageBytes>::failure(openFailure());
+        return openFailure();
     }
     std::ifstream stream(path, std::ios::binary);
-    if (!stream.is_open()) return Outcome<ImageBytes>::failure(openFailure());
+    if (!stream.is_open()) return openFailure();
     std::uint64_t fileSize = 0;
     if (stream.seekg(0, std::ios::end)) {
         const std::streamoff end = stream.tellg();
@@ -87,7 +93,7 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
 
 Outcome<ImageBytes> readImageStream(std::istream& stream, std::uint64_t fileSize) {
     if (!isImageSize(fileSize)) {
-        return Outcome<ImageBytes>::failure(wrongSizeText);
+        return wrongSizeFailure();
     }
     ImageBytes bytes;
     try {

@@ -94,13 +94,16 @@ FileReport checkFile(const std::string& path, const Options& options) {
         Outcome<ImageBytes> image = readImageFile(path);
         if (image.succeeded()) {
             structure = describeStructure(image.value());
-            outcome = analyseImageBytesOrKeep(image.value());
-            if (!outcome.succeeded()) read = std::move(image).value();
+            ImageAnalysis analysis = analyseImageKeeping(std::move(image).value());
+            outcome = std::move(analysis.outcome);
+            read = std::move(analysis.refusedBytes);
         } else {
-            outcome = AnalysisOutcome::failure(image.failureText());
+            outcome = AnalysisOutcome::failure(image.failureText(), image.failureKind());
         }
     } else {
-        outcome = analyseImage(path, read);
+        ImageAnalysis analysis = analyseImageFile(path);
+        outcome = std::move(analysis.outcome);
+        read = std::move(analysis.refusedBytes);
     }
     FileReport report;
     if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {

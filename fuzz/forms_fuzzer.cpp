@@ -65,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RecognisedForm form = recognised(written, key);
     if (step == FormStep::ByteSwapped || step == FormStep::Encrypted ||
         step == FormStep::KickstartDisk) {
-        AnalysisOutcome plain = analyseImageBytesOrKeep(image);
-        if (plain.succeeded()) image = std::move(plain.value().image.buffer);
+        ImageAnalysis analysis = analyseImageKeeping(std::move(image));
+        AnalysisOutcome& plain = analysis.outcome;
+        image = plain.succeeded() ? std::move(plain.value().image.buffer)
+                                  : std::move(*analysis.refusedBytes);
         if (!goodVerdict(plain)) return 0;
         fuzz::require(form.status == FormStatus::Recognised && form.has(step) &&
                           form.images.size() == 1 &&

@@ -64,9 +64,10 @@ void checkOutcome(const AnalysisOutcome& outcome) {
 }
 
 void analyseInPlace(ImageBytes& image) {
-    AnalysisOutcome outcome = analyseImageBytesOrKeep(image);
-    checkOutcome(outcome);
-    if (outcome.succeeded()) image = std::move(outcome.value().image.buffer);
+    ImageAnalysis analysis = analyseImageKeeping(std::move(image));
+    checkOutcome(analysis.outcome);
+    image = analysis.outcome.succeeded() ? std::move(analysis.outcome.value().image.buffer)
+                                         : std::move(*analysis.refusedBytes);
 }
 
 void checkStructure(Bytes image, const RomStructure& structure) {

@@ -202,7 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.assign(text.bytes.begin(), text.bytes.end());
     putText(image, text.nameOffset, nameRoom, input);
     putText(image, text.idStringOffset, idStringRoom, input.substr(std::min(size, nameRoom - 1)));
-    AnalysisOutcome outcome = analyseImageBytesOrKeep(image);
+    ImageAnalysis analysis = analyseImageKeeping(std::move(image));
+    // The block stays with the static image for the next input.
+    if (analysis.refusedBytes) image = std::move(*analysis.refusedBytes);
+    AnalysisOutcome& outcome = analysis.outcome;
     fuzz::checkOutcome(outcome);
     const Json line = checkLine("kick.rom", outcome);
     if (outcome.succeeded()) {

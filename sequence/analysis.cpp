@@ -20,7 +20,7 @@ constexpr std::size_t upperHalfOffset = 0x80000;
 // taken on the way stay valid.
 AnalysisOutcome analyseHeld(ImageBytes& bytes) {
     if (!isImageSize(bytes.size())) {
-        return AnalysisOutcome::failure(wrongSizeText);
+        return AnalysisOutcome::failure(wrongSizeText, FailureKind::WrongSize);
     }
     AnalysisResult result;
     LoadedImage& loaded = result.image;
@@ -72,25 +72,25 @@ AnalysisOutcome analyseHeld(ImageBytes& bytes) {
 
 }  // namespace
 
-AnalysisOutcome analyseImage(const std::string& path) {
-    std::optional<ImageBytes> refused;
-    return analyseImage(path, refused);
+ImageAnalysis analyseImageKeeping(ImageBytes bytes) {
+    ImageAnalysis analysis{analyseHeld(bytes), std::nullopt};
+    if (!analysis.outcome.succeeded()) analysis.refusedBytes = std::move(bytes);
+    return analysis;
 }
 
-AnalysisOutcome analyseImage(const std::string& path, std::optional<ImageBytes>& refusedBytes) {
-    refusedBytes.reset();
+ImageAnalysis analyseImageFile(const std::string& path) {
     Outcome<ImageBytes> read = readImageFile(path);
-    if (!read.succeeded()) return AnalysisOutcome::failure(read.failureText());
-    AnalysisOutcome outcome = analyseHeld(read.value());
-    if (!outcome.succeeded()) refusedBytes = std::move(read).value();
-    return outcome;
+    if (!read.succeeded()) {
+        return {AnalysisOutcome::failure(read.failureText(), read.failureKind()), std::nullopt};
+    }
+    return analyseImageKeeping(std::move(read).value());
+}
+
+AnalysisOutcome analyseImage(const std::string& path) {
+    return analyseImageFile(path).outcome;
 }
 
 AnalysisOutcome analyseImageBytes(ImageBytes bytes) {
-    return analyseHeld(bytes);
-}
-
-AnalysisOutcome analyseImageBytesOrKeep(ImageBytes& bytes) {
     return analyseHeld(bytes);
 }
 

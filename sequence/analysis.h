@@ -53,18 +53,27 @@ struct AnalysisResult {
 
 using AnalysisOutcome = Outcome<AnalysisResult>;
 
-// The whole analysis of the file at path: read it, then analyseImageBytes.
+// An analysis together with the image it was given. An accepted image lives in the result
+// (image.buffer); the bytes of one that was read whole and then refused come back beside the
+// outcome, for a caller that looks further at refused files (forms, hashes, the boot scan).
+struct ImageAnalysis {
+    AnalysisOutcome outcome;
+    std::optional<ImageBytes> refusedBytes;
+};
+
+// The whole analysis of the file at path: read it, then analyseImageBytes. A failure of the read
+// keeps its kind (cannot open, wrong size, read error, out of memory); a check that refuses the
+// image fails as RefusedByCheck.
 AnalysisOutcome analyseImage(const std::string& path);
-// The same, handing back the bytes of an image that was read and then refused (empty otherwise),
-// for a caller that looks further at refused files.
-AnalysisOutcome analyseImage(const std::string& path, std::optional<ImageBytes>& refusedBytes);
+// The same, with the bytes of an image that was read and then refused.
+ImageAnalysis analyseImageFile(const std::string& path);
 
 // The analysis of an image already in memory: size test, catalogue lookup, stored checksum, header
 // and variant checks, resident scan, ROM checksum and summary. Takes the bytes over without
 // copying them. Any length is handled; a wrong one fails with the size text.
 AnalysisOutcome analyseImageBytes(ImageBytes bytes);
-// The same, taking the bytes over only when it accepts them: a refused image's stay in bytes.
-AnalysisOutcome analyseImageBytesOrKeep(ImageBytes& bytes);
+// The same, with a refused image's bytes handed back.
+ImageAnalysis analyseImageKeeping(ImageBytes bytes);
 
 // Frees a held image and everything found about it.
 void releaseImage(std::optional<AnalysisResult>& held);

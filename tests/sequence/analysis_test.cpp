@@ -148,32 +148,41 @@ TEST(Analysis, AnalysingAFileGivesTheResultOfItsBytesUntilReleased) {
 }
 
 // A caller that looks further at refused files gets the bytes the analysis read back, and only
-// then: not for an accepted image (the result owns them), nor for a file never read whole.
+// then: not for an accepted image (the result owns them), nor for a file never read whole. Every
+// failure says its kind beside its text.
 TEST(Analysis, ARefusedImageHandsItsBytesBack) {
     const ImageBytes refusedImage =
         ImageBuilder().key({1, 2, 3, 4, 5, 6, 7, 8}).modules(43).build();
     const ImageBytes acceptedImage = ImageBuilder().modules(43).build();
-    std::optional<ImageBytes> kept = ImageBytes(4, 0);
 
-    EXPECT_FALSE(
-        analyseImage(testing::writeTempFile("refused.rom", refusedImage), kept).succeeded());
-    ASSERT_TRUE(kept.has_value());
-    EXPECT_EQ(*kept, refusedImage);
+    const ImageAnalysis refused =
+        analyseImageFile(testing::writeTempFile("refused.rom", refusedImage));
+    EXPECT_FALSE(refused.outcome.succeeded());
+    EXPECT_EQ(refused.outcome.failureKind(), FailureKind::RefusedByCheck);
+    ASSERT_TRUE(refused.refusedBytes.has_value());
+    EXPECT_EQ(*refused.refusedBytes, refusedImage);
 
-    EXPECT_TRUE(
-        analyseImage(testing::writeTempFile("accepted.rom", acceptedImage), kept).succeeded());
-    EXPECT_FALSE(kept.has_value());
-    EXPECT_FALSE(
-        analyseImage(testing::writeTempFile("short.rom", ImageBytes(1000, 0)), kept).succeeded());
-    EXPECT_FALSE(kept.has_value());
+    const ImageAnalysis accepted =
+        analyseImageFile(testing::writeTempFile("accepted.rom", acceptedImage));
+    EXPECT_TRUE(accepted.outcome.succeeded());
+    EXPECT_FALSE(accepted.refusedBytes.has_value());
 
-    ImageBytes held = refusedImage;
-    EXPECT_FALSE(analyseImageBytesOrKeep(held).succeeded());
-    EXPECT_EQ(held, refusedImage);
-    held = acceptedImage;
-    const AnalysisOutcome taken = analyseImageBytesOrKeep(held);
-    ASSERT_TRUE(taken.succeeded());
-    EXPECT_EQ(taken.value().image.buffer, acceptedImage);
+    const ImageAnalysis shortFile =
+        analyseImageFile(testing::writeTempFile("short.rom", ImageBytes(1000, 0)));
+    EXPECT_EQ(shortFile.outcome.failureKind(), FailureKind::WrongSize);
+    EXPECT_FALSE(shortFile.refusedBytes.has_value());
+    EXPECT_EQ(analyseImage(testing::tempPath("no-such.rom")).failureKind(),
+              FailureKind::CannotOpen);
+    EXPECT_EQ(analyseImageBytes(ImageBytes(1000, 0)).failureKind(), FailureKind::WrongSize);
+
+    const ImageAnalysis held = analyseImageKeeping(refusedImage);
+    EXPECT_FALSE(held.outcome.succeeded());
+    ASSERT_TRUE(held.refusedBytes.has_value());
+    EXPECT_EQ(*held.refusedBytes, refusedImage);
+    const ImageAnalysis taken = analyseImageKeeping(acceptedImage);
+    ASSERT_TRUE(taken.outcome.succeeded());
+    EXPECT_FALSE(taken.refusedBytes.has_value());
+    EXPECT_EQ(taken.outcome.value().image.buffer, acceptedImage);
 }
 
 }  // namespace
