@@ -39,6 +39,7 @@
 #include <QUrl>
 
 #include "base/messages.h"
+#include "identity/known_clause.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "report/summary.h"
@@ -283,6 +284,17 @@ QString informationToolTip(const QString& path, const QString& knownDump) {
         }
     }
     return plainToolTip(lines.join(QLatin1Char('\n')));
+}
+
+QString knownDumpText(const DumpLookup& lookup, Bytes bytes) {
+    // The clause as the line ends with it, "  [known dump: ...]": the tooltip shows what is
+    // inside the brackets.
+    const std::string line = knownClause(identifyContent(lookup, bytes));
+    std::string_view clause = line;
+    if (clause.starts_with("  [") && clause.ends_with(']')) {
+        clause = clause.substr(3, clause.size() - 4);
+    }
+    return QString::fromUtf8(clause.data(), static_cast<qsizetype>(clause.size()));
 }
 
 QString mainWindowTitle() {
@@ -632,9 +644,12 @@ void MainWindow::openImage() {
 
 void MainWindow::analyse() {
     try {
-        AnalysisOutcome outcome = analyseImage(pathBuffer_);
+        std::optional<ImageBytes> refused;
+        AnalysisOutcome outcome = analyseImage(pathBuffer_, refused);
         if (!outcome.succeeded()) {
-            showFailure(windowText(outcome.failureText()));
+            const QString known = refused ? knownDumpText(knownDumps_, *refused) : QString();
+            refused.reset();
+            showFailure(windowText(outcome.failureText()), known);
             return;
         }
         // Every check passed: the image is held from here on, and no drop can start another
@@ -672,6 +687,10 @@ void MainWindow::setBoxText(QLabel* label, const QString& text) {
     }
 }
 
+void MainWindow::setKnownDumps(std::span<const KnownDump> rows) {
+    knownDumps_ = DumpLookup({rows});
+}
+
 void MainWindow::setInformationFile(const std::string& path, const QString& knownDump) {
     informationFile_ = pathText(path);
     informationKnownDump_ = knownDump;
@@ -683,15 +702,15 @@ void MainWindow::setInformationFile(const std::string& path, const QString& know
     }
 }
 
-void MainWindow::showFailure(const QString& text) {
-    setInformationFile(pathBuffer_);
+void MainWindow::showFailure(const QString& text, const QString& knownDump) {
+    setInformationFile(pathBuffer_, knownDump);
     setBoxText(infoText_, text);
     setStatusIcon(StatusIcon::Error);
 }
 
 void MainWindow::showLoadedState() {
     selectedModule_ = -1;
-    setInformationFile(pathBuffer_);
+    setInformationFile(pathBuffer_, knownDumpText(knownDumps_, held_->image.bytes()));
     setBoxText(infoText_, windowText(held_->summaryProper()));
     setStatusIcon(held_->verdict == ChecksumVerdict::Bad ? StatusIcon::Error
                                                          : StatusIcon::Application);

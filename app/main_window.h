@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <QAccessible>
@@ -19,6 +20,7 @@
 #include "app/box_texts.h"
 #include "app/file_dialogs.h"
 #include "app/window_layout.h"
+#include "identity/known_dumps.h"
 #include "sequence/analysis.h"
 
 class QGroupBox;
@@ -49,9 +51,15 @@ inline constexpr const char* outOfMemoryText =
 QString plainToolTip(const QString& text);
 
 // The tooltip of the information box: the full path of the file it tells about (the image open,
-// or the file refused), and after it what else is known of that file (the known dump it is, once
-// dumps are identified), each as it stands. Empty when the box tells about no file.
+// or the file refused), and after it what else is known of that file (the known dump it is), each
+// as it stands. Empty when the box tells about no file.
 QString informationToolTip(const QString& path, const QString& knownDump = QString());
+
+// The known dump a file's bytes are, as vindle-check's default line says it, without the blanks
+// and brackets that set it off on the line: "known dump: Kickstart 3.1 (40.68) for A1200,
+// verified, 4 lists". Empty when the lists know nothing of it. Costs one CRC32 for a file no list
+// knows.
+QString knownDumpText(const DumpLookup& lookup, Bytes bytes);
 
 // The picture the status icon shows for each kind: 32 x 32 points, drawn for a screen with the
 // given number of device pixels per point.
@@ -65,6 +73,10 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // The known dumps the files opened are looked up in: the built-in table unless replaced here
+    // (the rows stay the caller's and must outlive the window's use of them).
+    void setKnownDumps(std::span<const KnownDump> rows);
 
     WindowState windowState() const { return held_ ? WindowState::Loaded : WindowState::Idle; }
     StatusIcon statusIcon() const { return statusIconKind_; }
@@ -107,15 +119,14 @@ private:
     void extractModule();
     void quit();
     void analyse();
-    void showFailure(const QString& text);
+    void showFailure(const QString& text, const QString& knownDump = QString());
     void showLoadedState();
     void showIdleState();
     void showModuleDetails();
     void setStatusIcon(StatusIcon kind);
     void setBoxText(QLabel* label, const QString& text);
     // The file the information box tells about: the image open or the file refused, or none, and
-    // what else is known of it. Known dumps are not identified yet: once they are, the loaded
-    // state hands the known-dump clause of its image here.
+    // the known dump it is.
     void setInformationFile(const std::string& path, const QString& knownDump = QString());
     // The push button that last had the focus: it keeps the default-button look, and it gets the
     // focus back whenever the window is activated again.
@@ -135,6 +146,7 @@ private:
     QColor buttonFaceColour_;
     QString informationFile_;
     QString informationKnownDump_;
+    DumpLookup knownDumps_{{builtInDumps()}};
 
     QPushButton* openButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;

@@ -3,74 +3,11 @@
 
 #include "cli/json_line.h"
 #include "cli/json_writer.h"
-#include "cli/terminal_text.h"
 #include "identity/hashes.h"
 
 namespace vindle::cli {
 
 namespace {
-
-// A DAT's texts are UTF-8 of anyone's making: on a line their control characters are escapes.
-std::string lineText(std::string_view text) {
-    bool plain = isValidUtf8(text);
-    for (std::size_t k = 0; plain && k < text.size(); ++k) {
-        const auto b = static_cast<unsigned char>(text[k]);
-        const bool c1 = b == 0xC2 && k + 1 < text.size() &&
-                        static_cast<unsigned char>(text[k + 1]) < 0xA0;
-        if (b < 0x20 || b == 0x7F || c1) plain = false;
-    }
-    return plain ? std::string(text) : escapedControlBytes(text);
-}
-
-// The status as the line says it.
-std::string_view statusWords(DumpStatus status) {
-    switch (status) {
-        case DumpStatus::FreeReplacement:
-            return "free replacement";
-        case DumpStatus::KeyFile:
-            return "key file";
-        case DumpStatus::BadDump:
-            return "bad dump";
-        default:
-            return dumpStatusName(status);
-    }
-}
-
-bool isHiHalf(DumpForm form) {
-    return form == DumpForm::HiHalf || form == DumpForm::HiHalfSwapped;
-}
-
-// "Kickstart 3.1 (40.68) for A1200, verified, 4 lists", or for a DAT's row "kick.rom in NAME,
-// listed". The built-in descriptions of dumps that are not good end in their status already.
-std::string dumpText(const DumpMatch& match) {
-    const KnownDump& dump = *match.dump;
-    std::string text = lineText(dump.description);
-    if (!dump.list.empty()) text += " in " + lineText(dump.list);
-    const std::string_view words = statusWords(dump.status);
-    const std::string mark = ", " + std::string(dumpStatusName(dump.status));
-    if (!std::string_view(dump.description).ends_with(mark)) {
-        text += ", ";
-        text += words;
-    }
-    if (dump.list.empty()) {
-        text += ", " + std::to_string(dump.sources) + (dump.sources == 1 ? " list" : " lists");
-    }
-    if (match.matchedBy == DumpHash::Crc32) text += ", by its CRC32 alone";
-    return text;
-}
-
-std::string sizeWords(std::uint64_t size) {
-    if (size >= 0x100000 && size % 0x100000 == 0) return std::to_string(size >> 20) + " MB";
-    return std::to_string(size >> 10) + " kB";
-}
-
-std::string hashWords(const KnownDump& dump) {
-    std::string text;
-    if (!dump.crc32.empty()) text += "crc32 " + std::string(dump.crc32);
-    if (!dump.sha1.empty()) text += std::string(text.empty() ? "" : ", ") + "sha1 " +
-                                    std::string(dump.sha1);
-    return text;
-}
 
 // The exec's ID string as one line: up to its first line break, without trailing blanks. Empty
 // when the boot scan found no exec with a text there.
@@ -146,15 +83,9 @@ Outcome<std::shared_ptr<const KnownLists>> loadKnownLists(const std::vector<std:
     return std::shared_ptr<const KnownLists>(std::move(lists));
 }
 
-bool Identification::knownGood() const {
-    return match && isGoodDump(match->dump->status) && content != Content::Overdump;
-}
-
 Identification identify(const KnownLists& lists, Bytes file, std::string_view sha1,
                         const FormFinding& finding, bool refused, const RomStructure* structure) {
     const DumpLookup& lookup = lists.lookup;
-    Identification found;
-    found.fileSize = file.size();
     // An accepted image pays for its SHA-1 only when a row has its CRC32. A refused file is
     // rarer and costs a pass for its forms anyway: its SHA-1 also finds the rows that give no
     // CRC32 (most byte-swapped and half files).
@@ -163,11 +94,8 @@ Identification identify(const KnownLists& lists, Bytes file, std::string_view sh
         computed = sha1Hex(file);
         sha1 = computed;
     }
-    found.match = lookup.find(file, sha1);
-    if (found.match) {
-        found.otherHalf = lookup.otherHalf(*found.match->dump);
-        return found;
-    }
+    Identification found = identifyContent(lookup, file, sha1);
+    if (found.match) return found;
     const std::vector<PlainImage>& images = finding.form.images;
     for (std::size_t k = 0; k < images.size(); ++k) {
         found.match = lookup.find(images[k].bytes);
@@ -197,44 +125,6 @@ Identification identify(const KnownLists& lists, Bytes file, std::string_view sh
         found.execId = execIdOf(describeStructure(file));
     }
     return found;
-}
-
-std::string knownClause(const Identification& identification) {
-    if (identification.match) {
-        const DumpMatch& match = *identification.match;
-        std::string text = "  [known dump: ";
-        switch (identification.content) {
-            case Identification::Content::File:
-                text += dumpText(match);
-                break;
-            case Identification::Content::PlainImage:
-                text += identification.imageCount > 1
-                            ? "image " + std::to_string(identification.image + 1) + " of the form: "
-                            : std::string("its plain image: ");
-                text += dumpText(match);
-                break;
-            case Identification::Content::Overdump:
-                text += "overdump of " + dumpText(match) + ": its first " +
-                        sizeWords(identification.imageSize) + ", then " +
-                        std::to_string(identification.fileSize - identification.imageSize) +
-                        " bytes more";
-                break;
-        }
-        if (const KnownDump* other = identification.otherHalf) {
-            text += isHiHalf(other->form) ? "; it needs its hi half (" : "; it needs its lo half (";
-            text += hashWords(*other) + ")";
-        }
-        return text + "]";
-    }
-    if (const StoredChecksumRow* row = identification.stored) {
-        return std::string(row->computed ? "  [known by its ROM sum: "
-                                         : "  [known by its stored checksum: ") +
-               std::string(row->description) + "]";
-    }
-    if (!identification.execId.empty()) {
-        return "  [read from the ROM: " + escapedControlBytes(identification.execId) + "]";
-    }
-    return {};
 }
 
 void writeKnownMember(JsonWriter& json, const Identification& identification) {

@@ -11,23 +11,6 @@ bool inRange(unsigned char byte, unsigned low, unsigned high) {
     return byte >= low && byte <= high;
 }
 
-bool isC0OrDelete(unsigned char byte) {
-    return byte < 0x20 || byte == 0x7F;
-}
-
-// The C escapes a shell's $'...' and a C programmer read; other bytes go as three octal digits.
-void appendEscape(std::string& out, unsigned char byte) {
-    constexpr std::string_view letters = "abtnvfr";  // 0x07 to 0x0D
-    out += '\\';
-    if (inRange(byte, 0x07, 0x0D)) {
-        out += letters[byte - 0x07];
-        return;
-    }
-    out += static_cast<char>('0' + (byte >> 6));
-    out += static_cast<char>('0' + ((byte >> 3) & 7));
-    out += static_cast<char>('0' + (byte & 7));
-}
-
 // One character of a name: its bytes, and whether they must be shown escaped: a control character
 // (a C1 control is two bytes in UTF-8) or a byte that starts no UTF-8 sequence.
 struct NameUnit {
@@ -45,43 +28,6 @@ NameUnit unitAt(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
-
-std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
-    const auto byteAt = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
-    const unsigned char first = byteAt(0);
-    if (first < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned secondLow = 0x80;
-    unsigned secondHigh = 0xBF;
-    if (inRange(first, 0xC2, 0xDF)) {
-        length = 2;
-    } else if (inRange(first, 0xE0, 0xEF)) {
-        length = 3;
-        if (first == 0xE0) secondLow = 0xA0;   // no overlong forms
-        if (first == 0xED) secondHigh = 0x9F;  // no surrogates
-    } else if (inRange(first, 0xF0, 0xF4)) {
-        length = 4;
-        if (first == 0xF0) secondLow = 0x90;
-        if (first == 0xF4) secondHigh = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    if (!inRange(byteAt(1), secondLow, secondHigh)) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if (!inRange(byteAt(k), 0x80, 0xBF)) return 0;
-    }
-    return length;
-}
-
-bool isValidUtf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = utf8SequenceLength(text, at);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
 
 std::string quotedName(std::string_view name) {
     bool needsQuotes = false;
@@ -102,7 +48,7 @@ std::string quotedName(std::string_view name) {
             if (!inEscapes) out += "'$'";
             inEscapes = true;
             for (std::size_t k = 0; k < unit.length; ++k)
-                appendEscape(out, static_cast<unsigned char>(name[at + k]));
+                appendByteEscape(out, static_cast<unsigned char>(name[at + k]));
         } else if (name[at] == '\'') {
             out += "'\\''";
             inEscapes = false;
@@ -114,22 +60,6 @@ std::string quotedName(std::string_view name) {
         at += unit.length;
     }
     out += '\'';
-    return out;
-}
-
-std::string escapedControlBytes(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        // The image's texts are ISO-8859-1, where 0x80 to 0x9F are the C1 controls (0x9B is the
-        // CSI that starts a terminal's control sequences).
-        if (isC0OrDelete(byte) || inRange(byte, 0x80, 0x9F)) {
-            appendEscape(out, byte);
-        } else {
-            out += c;
-        }
-    }
     return out;
 }
 

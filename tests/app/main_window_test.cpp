@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,8 @@
 #include <sys/stat.h>
 
 #include "base/file_identity.h"
+#include "identity/hashes.h"
+#include "identity/known_dumps.h"
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
@@ -129,6 +132,8 @@ private slots:
     void screenReadersHearTheBoxes();
     void informationBoxNamesItsFile_data();
     void informationBoxNamesItsFile();
+    void informationBoxNamesItsKnownDump_data();
+    void informationBoxNamesItsKnownDump();
     void buttonsNameTheirKeys();
     void outOfMemoryShowsTheMemoryText_data();
     void outOfMemoryShowsTheMemoryText();
@@ -165,7 +170,11 @@ private:
     std::string wrongSize_;
     std::string detailsImage_;
     std::string latinImage_;
+    std::string blankImage_;
     std::string folder_;
+    // Rows a list gives for the builder's images, in place of the built-in table.
+    std::deque<std::string> knownTexts_;
+    std::vector<KnownDump> knownRows_;
     std::string pipe_;
 
     std::unique_ptr<FakeDialogs> dialogs_;
@@ -208,6 +217,34 @@ void MainWindowTest::initTestCase() {
                          .module({.name = "\xABmid\xBB.device", .idString = "mid 1.0 (1.1.24)"})
                          .module({.name = "alpha.resource", .idString = "alpha 1.0 (1.1.24)"})
                          .build());
+    // Of an image's size, read, and refused: no Kickstart starts with zeros.
+    blankImage_ = testing::writeTempFile("blank.rom", std::vector<std::uint8_t>(0x80000));
+    const auto keep = [this](std::string text) -> std::string_view {
+        return knownTexts_.emplace_back(std::move(text));
+    };
+    const auto rowOf = [&](const std::string& path, std::string_view sha1, DumpStatus status,
+                           std::string_view model, std::string description, unsigned sources) {
+        const std::string file = fileBytes(path);
+        const Bytes bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+        return KnownDump{bytes.size(),
+                         keep(crc32Hex(bytes)),
+                         sha1.empty() ? keep(sha1Hex(bytes)) : sha1,
+                         "40.63",
+                         DumpForm::Plain,
+                         model,
+                         status,
+                         keep(std::move(description)),
+                         sources,
+                         {}};
+    };
+    knownRows_ = {
+        rowOf(detailsImage_, {}, DumpStatus::Verified, "A500", "Kickstart 3.1 (40.63) for A500", 2),
+        rowOf(blankImage_, {}, DumpStatus::Hacked, "A600", "Kickstart 3.1 (40.63) for A600, hacked",
+              1),
+        // The CRC32 of goodImage_ with another content's SHA-1: a collision, never claimed.
+        rowOf(goodImage_, keep(std::string(40, 'a')), DumpStatus::Verified, "A1200",
+              "Kickstart 3.1 (40.63) for A1200", 1),
+    };
     folder_ = testing::tempPath("a folder");
     std::filesystem::create_directories(folder_);
     pipe_ = testing::tempPath("pipe.rom");
@@ -1349,6 +1386,43 @@ void MainWindowTest::informationBoxNamesItsFile() {
     // What else is known of the file follows its path.
     QCOMPARE(informationToolTip(QStringLiteral("/a/b.rom"), QStringLiteral("A known dump")),
              plainToolTip(QStringLiteral("/a/b.rom\nA known dump")));
+}
+
+void MainWindowTest::informationBoxNamesItsKnownDump_data() {
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("known");
+    QTest::newRow("a known image open")
+        << qPath(detailsImage_) << true
+        << QStringLiteral("known dump: Kickstart 3.1 (40.63) for A500, verified, 2 lists");
+    QTest::newRow("a known file refused")
+        << qPath(blankImage_) << false
+        << QStringLiteral("known dump: Kickstart 3.1 (40.63) for A600, hacked, 1 list");
+    QTest::newRow("an image whose CRC32 alone a row has") << qPath(goodImage_) << true << QString();
+    QTest::newRow("a file refused unread") << qPath(wrongSize_) << false << QString();
+}
+
+void MainWindowTest::informationBoxNamesItsKnownDump() {
+    QFETCH(QString, image);
+    QFETCH(bool, loaded);
+    QFETCH(QString, known);
+    // The same file under the built-in table, which knows no builder image: what the controls
+    // show with the rows must be exactly this.
+    open(QFile::encodeName(image).toStdString());
+    const QStringList unknown = describe();
+    if (loaded) {
+        QTest::mouseClick(button("closeButton"), Qt::LeftButton);
+    }
+
+    window_->setKnownDumps(knownRows_);
+    open(QFile::encodeName(image).toStdString());
+    QCOMPARE(window_->windowState() == WindowState::Loaded, loaded);
+    for (const char* name : {"infoGroup", "infoText", "statusIcon"}) {
+        QTextDocument shown;
+        shown.setHtml(control<QWidget>(name)->toolTip());
+        QCOMPARE(shown.toPlainText(), known.isEmpty() ? image : image + QLatin1Char('\n') + known);
+    }
+    QCOMPARE(describe(), unknown);
 }
 
 void MainWindowTest::buttonsNameTheirKeys() {
