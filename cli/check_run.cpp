@@ -224,8 +224,9 @@ public:
     explicit CheckRun(const Options& options) : options_(options), output_(options.quiet) {}
 
     int run() {
-        if (!options_.romKey.empty() && !findKey({}, options_.romKey)->readable()) {
-            output_.message(quotedName(options_.romKey) + ": the key file cannot be read");
+        if (const std::optional<std::string> problem =
+                options_.romKey.empty() ? std::nullopt : keyProblem(*findKey({}, options_.romKey))) {
+            output_.message(quotedName(options_.romKey) + ": the key file " + *problem);
             return exitRunError;
         }
         if (!options_.merge.empty()) return runMerge();
@@ -297,7 +298,10 @@ private:
             FormContext context;
             std::optional<KeyFile> key;
             if (hasEncryptedHeader(*bytes)) key = findKey(path, options_.romKey);
-            if (key && !key->readable()) key.reset();
+            if (key && keyProblem(*key)) {
+                finding.unusableKey.emplace(key->path, *keyProblem(*key));
+                key.reset();
+            }
             if (key) {
                 context.key = key->bytes();
                 inputs_.add(key->path);

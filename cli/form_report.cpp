@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "cli/json_line.h"
@@ -93,6 +94,30 @@ std::string_view statusName(FormStatus status) {
 
 }  // namespace
 
+std::optional<std::string> keyProblem(const KeyFile& key) {
+    const WholeFile& read = key.read;
+    if (read.succeeded()) {
+        if (read.bytes->empty()) return std::string("is empty");
+        return std::nullopt;
+    }
+    switch (read.failure) {
+        case FileReadFailure::WrongSize:
+        case FileReadFailure::OutOfMemory:
+            return "is too large (" + std::to_string(read.size) + " bytes; a key file has at most " +
+                   std::to_string(maxKeySize) + ")";
+        case FileReadFailure::CannotOpen:
+            return "cannot be opened for reading (" + std::string(std::strerror(read.systemError)) +
+                   ")";
+        case FileReadFailure::Folder:
+        case FileReadFailure::NotAFile:
+            return std::string("is not a regular file");
+        case FileReadFailure::CannotExamine:
+        case FileReadFailure::ReadError:
+            break;
+    }
+    return std::string("cannot be read");
+}
+
 std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& romKeyOption) {
     std::string path = romKeyOption;
     if (path.empty()) path = (fs::path(imagePath).parent_path() / "rom.key").string();
@@ -167,9 +192,11 @@ FormFinding findForm(const std::string& path, Bytes bytes, const std::string& ro
     std::optional<KeyFile> key;
     if (hasEncryptedHeader(bytes)) {
         key = findKey(path, romKeyOption);
-        if (key && key->readable()) {
+        if (key && !keyProblem(*key)) {
             context.key = key->bytes();
             finding.keyPath = key->path;
+        } else if (key) {
+            finding.unusableKey.emplace(key->path, *keyProblem(*key));
         }
     }
     finding.form = recogniseForm(bytes, context);
@@ -211,6 +238,11 @@ std::string formLineAddition(std::string_view path, const FormFinding& finding,
         case FormStatus::NotRecognised:
             return {};
         case FormStatus::NeedsKey:
+            if (finding.unusableKey) {
+                return text + "encrypted Kickstart image: its key " +
+                       shellQuoted(finding.unusableKey->first) + " " +
+                       finding.unusableKey->second + "; give the right one with --rom-key FILE";
+            }
             return text + "encrypted Kickstart image: it needs its key, rom.key beside it or " +
                    "--rom-key FILE";
         case FormStatus::KeyDoesNotFit:

@@ -29,6 +29,10 @@ struct KeyFile {
     bool readable() const { return read.succeeded(); }
     Bytes bytes() const { return *read.bytes; }
 };
+// Why a key file found cannot serve as a key, as a predicate after its name ("is too large (...)",
+// "is empty", "cannot be opened for reading (...)"); nothing when it can.
+std::optional<std::string> keyProblem(const KeyFile& key);
+
 // Nothing when no key was named and there is no rom.key beside the image; a key that was named,
 // or that is there but cannot be read, comes back with the failure of its read.
 std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& romKeyOption);
@@ -37,6 +41,8 @@ std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& 
 struct FormFinding {
     RecognisedForm form;
     std::optional<std::string> keyPath;  // the key tried, for an encrypted file
+    // A key beside the image that is there but cannot serve: its path and why.
+    std::optional<std::pair<std::string, std::string>> unusableKey;
 };
 
 // The look at the other forms, for a file the analysis refused as it is. Only files of a size a

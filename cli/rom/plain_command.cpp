@@ -34,6 +34,11 @@ std::optional<ImageBytes> readKey(const PlainOptions& options, Session& session,
         failed = true;
         return std::nullopt;
     }
+    if (key->read.bytes->empty()) {
+        session.fail(exitError, quotedName(keyPath) + ": the key file is empty");
+        failed = true;
+        return std::nullopt;
+    }
     return std::move(key->read.bytes);
 }
 

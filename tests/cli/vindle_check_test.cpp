@@ -723,6 +723,47 @@ TEST_F(VindleCheckForms, TheDefaultLineSaysWhatTheFileIsAndHowToGetThePlainImage
     EXPECT_EQ(run({"--rom-key", "no.key", "keyless/kick.rom"}).status, 2);
 }
 
+// A key that is there but cannot serve says why, beside the image or named: too large, empty,
+// not readable; never as if no key had been given.
+TEST_F(VindleCheckForms, AKeyThatCannotServeSaysWhy) {
+    writeFile(folder_ / "enc.rom", encryptImage(a512_, key_));
+    writeFile(folder_ / "empty.key", std::vector<std::uint8_t>{});
+    writeFile(folder_ / "big.key", std::vector<std::uint8_t>((1u << 20) + 1, 7));
+    const std::string refused = "enc.rom: " + wrongSize + "  =>  encrypted Kickstart image: ";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string besideKey;  // copied to rom.key first, unless empty
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"enc.rom"}, "empty.key", 1,
+         refused + "its key rom.key is empty; give the right one with --rom-key FILE\n", ""},
+        {{"enc.rom"}, "big.key", 1,
+         refused + "its key rom.key is too large (1048577 bytes; a key file has at most "
+                   "1048576); give the right one with --rom-key FILE\n",
+         ""},
+        {{"--rom-key", "empty.key", "enc.rom"}, "", 2, "",
+         "vindle-check: empty.key: the key file is empty\n"},
+        {{"--rom-key", "big.key", "enc.rom"}, "", 2, "",
+         "vindle-check: big.key: the key file is too large (1048577 bytes; a key file has at "
+         "most 1048576)\n"},
+        {{"--rom-key", "none.key", "enc.rom"}, "", 2, "",
+         "vindle-check: none.key: the key file cannot be opened for reading (No such file or "
+         "directory)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments) + " " + c.besideKey);
+        fs::remove(folder_ / "rom.key");
+        if (!c.besideKey.empty()) fs::copy_file(folder_ / c.besideKey, folder_ / "rom.key");
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST_F(VindleCheckForms, HashesOnTheLineAndInJson) {
     writeFile(folder_ / "swapped.rom", byteSwap(a512_));
     const FileHashes file = hashes(byteSwap(a512_));
