@@ -3,7 +3,8 @@
 # Installs the Debian 12 packages Vindle needs to build and test, when any is missing.
 # Usage: scripts/deps.sh   (everything: the build, the tests, the benchmarks and the fuzzer, and
 # the package: dpkg-dev for cpack's dependency list, lintian, the validators of the desktop entry
-# and the metainfo, man for the manual pages, and the shells whose completions are tested; and
+# and the metainfo, shared-mime-info for the file type, man for the manual pages, and the shells
+# whose completions are tested; and
 # rsvg-convert and Xvfb, which redraw the icons and the pictures of the window)
 set -euo pipefail
 
@@ -15,7 +16,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     time
-    dpkg-dev lintian appstream desktop-file-utils man-db zsh fish
+    dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db zsh fish
     librsvg2-bin xvfb
 )
 

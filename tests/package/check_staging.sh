@@ -83,6 +83,29 @@ if [ -f "$root/$desktop" ]; then
     fi
 fi
 
+# The Kickstart ROM type: the database update-mime-database builds from it knows the type, its
+# header signatures as magic and *.rom as a glob of low weight.
+mime=$share/mime/packages/$id.xml
+need "$mime"
+if [ -f "$root/$mime" ] && command -v update-mime-database >/dev/null; then
+    database=$(mktemp -d)
+    mkdir -p "$database/packages"
+    cp "$root/$mime" "$database/packages/"
+    if ! update-mime-database "$database" >&2; then
+        fail "update-mime-database rejects $mime"
+    else
+        type=application/x-amiga-kickstart-rom
+        [ -f "$database/application/x-amiga-kickstart-rom.xml" ] || fail "$mime defines no $type"
+        grep -qx "10:$type:\*.rom" "$database/globs2" || fail "$mime has no *.rom glob of weight 10"
+        for signature in '\x11\x11\x4e\xf9' '\x11\x14\x4e\xf9' '\x11\x09\x4e\xf9'; do
+            # The magic file is binary: the signature as its bytes, after the type's section.
+            grep -qaF "$(printf "$signature")" "$database/magic" ||
+                fail "$mime has no magic for the signature $signature"
+        done
+    fi
+    rm -rf "$database"
+fi
+
 metainfo=$share/metainfo/$id.metainfo.xml
 need "$metainfo"
 if [ -f "$root/$metainfo" ]; then
