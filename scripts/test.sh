@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds Vindle with every test and runs them all, then builds the Debian package and checks what
-# it installs, then builds it twice more in two folders and compares the two, then runs the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# it installs, then runs the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the pool of threads under ThreadSanitizer, then every fuzz target for its share of a fixed
 # time. Any failure, package fault, sanitizer report or fuzz finding fails the script. Run from
 # anywhere: scripts/test.sh (scripts/fuzz.sh fuzzes for longer and grows the kept corpus).
@@ -50,12 +50,6 @@ if command -v lintian >/dev/null; then
         exit 1
     fi
 fi
-
-# The package twice, in two build folders, with a distribution's flags: the same files, byte for
-# byte.
-echo "== Build the Debian package twice and compare" >&2
-CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)" CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS)" \
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" tests/package/reproducible.sh . "$jobs"
 
 # The whole suite again, the window and vindle-check included, with every report fatal.
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer" >&2

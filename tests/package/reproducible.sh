@@ -3,7 +3,9 @@
 # Builds the Debian package twice, from the same sources in two different build folders, and
 # compares what the two packages hold: every file's bytes, mode and time, and the control
 # files. A difference names the files that differ. The package is built the way a distribution
-# builds it: a release build, SOURCE_DATE_EPOCH set (from the release date unless given).
+# builds it: a release build, SOURCE_DATE_EPOCH set (from the release date unless given), and the
+# flags of CPPFLAGS, CXXFLAGS and LDFLAGS when they are set (dpkg-buildflags maps the source
+# folder with -ffile-prefix-map; each build folder is mapped here the same way).
 # Usage: tests/package/reproducible.sh SOURCE_DIR [JOBS]
 set -euo pipefail
 
@@ -18,7 +20,8 @@ trap 'rm -rf "$work"' EXIT
 # One package, built in the folder given; its contents listed one file a line.
 build() {
     local folder=$1
-    cmake -S "$source_dir" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    CXXFLAGS="${CXXFLAGS:-} -ffile-prefix-map=$folder=build" \
+        cmake -S "$source_dir" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         >/dev/null
     cmake --build "$folder" -j "$jobs" >/dev/null
     (cd "$folder" && cpack -G DEB >/dev/null)
