@@ -7,11 +7,45 @@
 # coverage and findings are printed. A finding (crash, sanitizer report, broken invariant, leak,
 # input slower than 10 s or over 2 GB) is left in build/fuzz/findings/TARGET/ and fails the run.
 # Usage: scripts/fuzz.sh [SECONDS]
+#        scripts/fuzz.sh --coverage    the source-based coverage of a run of every kept corpus: the
+#                                      targets built by clang-14 with coverage (build/fuzz-coverage),
+#                                      each run over its corpus, and the lines, functions and regions
+#                                      of its layer's sources that the corpus reaches
 # Environment: VINDLE_FUZZ_CORES sets how many cores to use (default: all of them). With fewer
 # cores than the machine has, every worker is held to the first that many (taskset); with fewer
 # cores than targets, each target still gets one worker and they share the cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = --coverage ]; then
+    cores=${VINDLE_FUZZ_CORES:-$(nproc)}
+    build=build/fuzz-coverage
+    echo "== Build the corpus runners with source-based coverage" >&2
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER=clang++-14 -DVINDLE_BUILD_APP=OFF -DVINDLE_HARDEN=OFF \
+        "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" \
+        -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate >/dev/null
+    while read -r name _ _ sources; do
+        cmake --build "$build" -j "$cores" --target "${name}_corpus_test" >/dev/null
+        runner=$build/tests/fuzz/${name}_corpus_test
+        rm -f "$build/$name".prof*
+        LLVM_PROFILE_FILE="$build/$name.profraw" "$runner" "fuzz/corpus/$name" >/dev/null
+        llvm-profdata-14 merge -o "$build/$name.profdata" "$build/$name.profraw"
+        mapfile -t files < <(tr ',' '\n' <<<"$sources" |
+            while read -r source; do find "$source" -name '*.cpp' | sort; done)
+        echo "== $name: ${files[*]}"
+        llvm-cov-14 report "$runner" -instr-profile="$build/$name.profdata" "${files[@]}" |
+            tail -1 | awk '{ printf "regions %s, functions %s, lines %s\n", $4, $7, $10 }'
+        # The functions the corpus does not enter, for the reasons in docs/fuzzing.md.
+        llvm-cov-14 report "$runner" -instr-profile="$build/$name.profdata" -show-functions \
+            "${files[@]}" | awk '$1 !~ /^(Name|-|File|TOTAL)/ && NF > 8 && $4 == "0.00%" { print $1 }' |
+            sed -E 's/^[^:]*[.]cpp://' | c++filt | sed 's/^/  not entered: /'
+        # And each file's share of lines reached.
+        llvm-cov-14 report "$runner" -instr-profile="$build/$name.profdata" "${files[@]}" |
+            awk '$1 ~ /[.]cpp$/ { printf "  %s: lines %s\n", $1, $10 }' 
+    done < <(grep -v '^#' fuzz/targets.txt | awk 'NF')
+    exit 0
+fi
 
 seconds=${1:-600}
 cores=${VINDLE_FUZZ_CORES:-$(nproc)}
@@ -32,7 +66,7 @@ work=build/fuzz/work
 findings=build/fuzz/findings
 mapfile -t targets < <(grep -v '^#' fuzz/targets.txt | awk 'NF { print $1 }')
 declare -A dictionary max_len
-while read -r name dict length; do
+while read -r name dict length _; do
     dictionary[$name]=$dict
     max_len[$name]=$length
 done < <(grep -v '^#' fuzz/targets.txt | awk 'NF')
@@ -74,7 +108,7 @@ total=0
 for name in "${targets[@]}"; do
     before=$(find "fuzz/corpus/$name" -type f | wc -l)
     "$fuzz/${name}_fuzzer" -merge=1 -max_len="${max_len[$name]}" -timeout=10 -rss_limit_mb=2048 \
-        "fuzz/corpus/$name" "$fuzz/seeds/$name" "$work/$name"-[0-9]* >"$work/$name-merge.log" 2>&1 || failed=1
+        "fuzz/corpus/$name" "$fuzz/seeds/$name" "$work/$name"-[0-9]*/ >"$work/$name-merge.log" 2>&1 || failed=1
     after=$(find "fuzz/corpus/$name" -type f | wc -l)
     executions=0
     rate=0

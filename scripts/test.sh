@@ -85,7 +85,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     # broken invariant, a leak, an input slower than 10 s or 2 GB of memory is a finding: the
     # fuzzer stops, leaves the input in build/fuzz/findings/ and exits non-zero.
     for line in "${fuzz_targets[@]}"; do
-        read -r name dict length <<<"$line"
+        read -r name dict length _ <<<"$line"
         mkdir -p "build/fuzz/work/$name-test" "build/fuzz/findings/$name"
         if ! "$fuzz/${name}_fuzzer" -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 \
             -max_len="$length" -dict="fuzz/dictionaries/$dict.dict" -use_value_profile=1 \
