@@ -644,8 +644,9 @@ void MainWindow::openImage() {
 
 void MainWindow::analyse() {
     try {
-        std::optional<ImageBytes> refused;
-        AnalysisOutcome outcome = analyseImage(pathBuffer_, refused);
+        ImageAnalysis analysis = analyseImageFile(pathBuffer_);
+        AnalysisOutcome& outcome = analysis.outcome;
+        std::optional<ImageBytes>& refused = analysis.refusedBytes;
         if (!outcome.succeeded()) {
             const QString known = refused ? knownDumpText(knownDumps_, *refused) : QString();
             refused.reset();
