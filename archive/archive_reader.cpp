@@ -355,11 +355,12 @@ bool hasLzxName(std::string_view name) {
 
 ArchiveResult readArchive(const std::string& path, const ArchiveLimits& limits,
                           const EntryVisitor& visit) {
-    // The file is opened once; its size and its first bytes are asked of the open descriptor,
-    // which libarchive then reads.
+    // The file is opened once, without waiting (a named pipe without writer opens at once and is
+    // then no regular file); its size and its first bytes are asked of the open descriptor, which
+    // libarchive then reads.
     int opened;
     do {
-        opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) return {ArchiveEnd::CannotOpen, std::strerror(errno), 0};
     DescriptorCloser closer{opened};
@@ -372,12 +373,33 @@ ArchiveResult readArchive(const std::string& path, const ArchiveLimits& limits,
         startsWithLzxMark(mark)) {
         return {ArchiveEnd::Lzx, {}, 0};
     }
+    // libarchive looks at the first bytes as it opens: an empty file, or one that no kind read
+    // here claims, fails there.
     Reader reader = newReader();
-    if (archive_read_open_fd(reader.get(), opened, 256 * 1024) != ARCHIVE_OK) {
-        return {ArchiveEnd::CannotOpen, errorText(reader.get()), 0};
+    if (status.st_size == 0 || archive_read_open_fd(reader.get(), opened, 256 * 1024) != ARCHIVE_OK) {
+        return {ArchiveEnd::NotAnArchive, {}, 0};
     }
     return walkOpened(reader.get(), path, static_cast<std::uint64_t>(status.st_size), limits,
                       visit);
+}
+
+std::optional<ArchiveMemberPath> splitArchiveMemberPath(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) return std::nullopt;
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string leading = path.substr(0, slash);
+        if (::stat(leading.c_str(), &status) != 0) return std::nullopt;
+        if (S_ISREG(status.st_mode)) return ArchiveMemberPath{leading, path.substr(slash + 1)};
+    }
+    return std::nullopt;
+}
+
+ArchiveResult readArchiveMember(const ArchiveMemberPath& member, const ArchiveLimits& limits,
+                                std::optional<ArchiveEntry>& found) {
+    return readArchive(member.archive, limits, [&](ArchiveEntry& entry) {
+        if (!found && entry.name == member.entry) found = std::move(entry);
+    });
 }
 
 ArchiveResult readArchive(Bytes bytes, std::string_view name, const ArchiveLimits& limits,

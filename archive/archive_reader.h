@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,5 +83,21 @@ ArchiveResult readArchive(const std::string& path, const ArchiveLimits& limits,
                           const EntryVisitor& visit);
 ArchiveResult readArchive(Bytes bytes, std::string_view name, const ArchiveLimits& limits,
                           const EntryVisitor& visit);
+
+// An entry named as the lines name it, "set.zip/kick.rom": the archive file, and the entry's name
+// in it (itself "inner.zip/kick.rom" for an archive inside the archive).
+struct ArchiveMemberPath {
+    std::string archive;
+    std::string entry;
+};
+
+// Splits a path that names no file at its first leading part that is a regular file; nothing when
+// the path names a file itself or no leading part is one.
+std::optional<ArchiveMemberPath> splitArchiveMemberPath(const std::string& path);
+
+// Reads the archive for the one entry of that name: found is the entry as the reader handed it
+// over (kind and bytes), or nothing when the archive holds none of that name.
+ArchiveResult readArchiveMember(const ArchiveMemberPath& member, const ArchiveLimits& limits,
+                                std::optional<ArchiveEntry>& found);
 
 }  // namespace vindle

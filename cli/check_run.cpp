@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +15,9 @@
 #include <string>
 #include <system_error>
 
+#include "archive/archive_reader.h"
 #include "base/file_identity.h"
+#include "base/input_stream.h"
 #include "cli/file_line.h"
 #include "cli/file_pool.h"
 #include "cli/form_report.h"
@@ -82,7 +87,229 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// What is being checked: a file, standard input, or an entry of an archive.
+struct Subject {
+    std::string label;     // as its line and its JSON object name it
+    std::string filePath;  // a file to read again for hashes and forms; empty: the bytes are all
+    std::string keyBeside;                         // rom.key is looked for in its folder
+    const ArchiveMemberPath* member = nullptr;     // an entry: its archive and its name in it
+};
+
+FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
+                    std::optional<ImageBytes> read, std::optional<RomStructure> structure,
+                    const Options& options);
+
+// The check of bytes already in memory (standard input, an archive's entry).
+FileReport checkBytes(const Subject& subject, ImageBytes bytes, const Options& options) {
+    std::optional<RomStructure> structure;
+    if (options.structure && !options.quiet) structure = describeStructure(bytes);
+    ImageAnalysis analysis = analyseImageKeeping(std::move(bytes));
+    return reportOn(subject, std::move(analysis.outcome), std::move(analysis.refusedBytes),
+                    std::move(structure), options);
+}
+
+// A message in its place, and in --json a line {"path": ..., "error": {"kind": ..., "text": ...}};
+// the run ends with status 2.
+void addError(FileReport& report, std::string_view path, const InputError& error,
+              const Options& options) {
+    report.status = std::max(report.status, exitRunError);
+    report.messages.push_back({report.result.size(), quotedName(path) + ": " + error.text, true});
+    if (options.mode != OutputMode::Json || options.quiet) return;
+    JsonWriter json(report.result);
+    json.beginObject();
+    json.member("path", path);
+    json.key("error");
+    json.beginObject();
+    json.member("kind", error.kind);
+    json.member("text", error.text);
+    json.endObject();
+    json.endObject();
+    report.result += "\n";
+}
+
+FileReport errorReport(std::string_view path, const InputError& error, const Options& options) {
+    FileReport report;
+    addError(report, path, error, options);
+    return report;
+}
+
+ArchiveLimits archiveLimits() {
+    ArchiveLimits limits;
+    limits.maxEntryBytes = maxFormFileSize;
+    limits.wantsSize = [](std::uint64_t size) { return isImageSize(size) || canHoldForm(size); };
+    return limits;
+}
+
+// What libarchive says, on one line of a message.
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// Why an entry that is not checked is passed over.
+std::string passedOverReason(const ArchiveEntry& entry) {
+    switch (entry.kind) {
+        case EntryKind::Candidate:
+            break;
+        case EntryKind::OtherSize:
+            return "no image or form has its size";
+        case EntryKind::Encrypted:
+            return "the entry is encrypted";
+        case EntryKind::Unreadable:
+            return "the entry cannot be unpacked: " + oneLine(entry.detail);
+        case EntryKind::TooDeep:
+            return "an archive inside an archive inside an archive is not opened";
+        case EntryKind::Lzx:
+            return "an LZX archive, which cannot be read here";
+    }
+    return {};
+}
+
+// The entries of one archive, checked one after the other as they are unpacked: their lines in
+// archive order, and a message for each entry that cannot be read.
+class ArchiveCheck {
+public:
+    ArchiveCheck(std::string archive, const Options& options)
+        : archive_(std::move(archive)), options_(options) {}
+
+    void entry(ArchiveEntry& entry) {
+        const ArchiveMemberPath member{archive_, entry.name};
+        const std::string label = archive_ + "/" + entry.name;
+        switch (entry.kind) {
+            case EntryKind::Candidate: {
+                const Subject subject{label, {}, archive_, &member};
+                append(checkBytes(subject, std::move(entry.bytes), options_));
+                return;
+            }
+            case EntryKind::OtherSize:
+                ++report_.passedOver;
+                return;
+            default:
+                return passOver(label, passedOverReason(entry));
+        }
+    }
+
+    // The report, or nothing when the file turned out to be no archive.
+    std::optional<FileReport> finish(const ArchiveResult& result) {
+        switch (result.end) {
+            case ArchiveEnd::NotAnArchive:
+                return std::nullopt;
+            case ArchiveEnd::Complete:
+                break;
+            case ArchiveEnd::Lzx:
+                passOver(archive_, "an LZX archive, which cannot be read here");
+                break;
+            case ArchiveEnd::Encrypted:
+                passOver(archive_, "the archive's list of entries is encrypted");
+                break;
+            case ArchiveEnd::Damaged:
+                addError(report_, archive_,
+                         {"damaged-archive",
+                          "the archive is damaged or cut short: " + oneLine(result.detail)},
+                         options_);
+                break;
+            case ArchiveEnd::TooManyEntries:
+                addError(report_, archive_,
+                         {"too-many-entries", "the archive has more than " +
+                                                  std::to_string(archiveLimits().maxEntries) +
+                                                  " entries; the rest is not read"},
+                         options_);
+                break;
+            case ArchiveEnd::ZipBomb:
+                addError(report_, archive_,
+                         {"zip-bomb", "the archive unpacks to more than " +
+                                          std::to_string(archiveLimits().maxRatio) +
+                                          " times its size (a zip bomb); the rest is not read"},
+                         options_);
+                break;
+            case ArchiveEnd::CannotOpen:
+                addError(report_, archive_, {"cannot-open", oneLine(result.detail)}, options_);
+                break;
+        }
+        return std::move(report_);
+    }
+
+private:
+    void append(FileReport&& entry) {
+        report_.status = std::max(report_.status, entry.status);
+        if (!entry.note.empty()) {
+            report_.messages.push_back({report_.result.size(), std::move(entry.note), false});
+        }
+        report_.result += entry.result;
+    }
+
+    void passOver(const std::string& label, const std::string& reason) {
+        ++report_.unreadable;
+        report_.messages.push_back(
+            {report_.result.size(), quotedName(label) + ": passed over: " + reason, true});
+    }
+
+    std::string archive_;
+    const Options& options_;
+    FileReport report_;
+};
+
+std::optional<FileReport> checkArchive(const std::string& path, const Options& options) {
+    ArchiveCheck check(path, options);
+    const ArchiveResult result =
+        readArchive(path, archiveLimits(), [&](ArchiveEntry& entry) { check.entry(entry); });
+    return check.finish(result);
+}
+
+// Standard input, read to its end: an image, a form or an archive, like a file.
+FileReport checkStandardInput(const Options& options) {
+    const std::string name(standardInputName);
+    StreamBytes input = readWholeStream(STDIN_FILENO, maxFormFileSize);
+    if (input.result == StreamBytes::Result::Failed) {
+        return errorReport(name, {"cannot-read", std::strerror(input.error)}, options);
+    }
+    if (input.result == StreamBytes::Result::TooLong) {
+        return errorReport(name,
+                           {"too-long", "standard input gives more than " +
+                                            std::to_string(maxFormFileSize) +
+                                            " bytes, more than any image or form has"},
+                           options);
+    }
+    ArchiveCheck check(name, options);
+    const ArchiveResult result = readArchive(input.bytes, name, archiveLimits(),
+                                             [&](ArchiveEntry& entry) { check.entry(entry); });
+    if (std::optional<FileReport> report = check.finish(result)) return std::move(*report);
+    return checkBytes({name, {}, name, nullptr}, std::move(input.bytes), options);
+}
+
+// Why a file that the analysis could not read cannot be opened, if that is why.
+std::optional<InputError> openError(const std::string& path) {
+    int opened;
+    do {
+        opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (opened < 0 && errno == EINTR);
+    if (opened >= 0) {
+        ::close(opened);
+        return std::nullopt;
+    }
+    // A socket cannot be opened at all; like a pipe it is no file of any size.
+    if (errno == ENXIO) return std::nullopt;
+    return InputError{"cannot-open", std::string("cannot be opened: ") + std::strerror(errno)};
+}
+
+}  // namespace
+
+FileReport checkItem(const PathItem& item, const Options& options) {
+    if (item.error) return errorReport(item.path, *item.error, options);
+    return checkFile(item.path, options);
+}
+
 FileReport checkFile(const std::string& path, const Options& options) {
+    if (path == standardInputName) return checkStandardInput(options);
+    // An archive is known by its name first, so one of an image's size is opened as what it is.
+    const bool archiveNamed = hasArchiveName(path) || hasLzxName(path);
+    if (archiveNamed) {
+        if (std::optional<FileReport> report = checkArchive(path, options)) {
+            return std::move(*report);
+        }
+    }
     // The structure is worked out only when the output shows it: read once, described, then
     // handed to the analysis, which takes the bytes over.
     const bool showsStructure = options.structure && !options.quiet;
@@ -105,6 +332,29 @@ FileReport checkFile(const std::string& path, const Options& options) {
         outcome = std::move(analysis.outcome);
         read = std::move(analysis.refusedBytes);
     }
+    if (!outcome.succeeded() && !read) {
+        // Nothing was read: the file cannot be opened, or it has none of the three sizes, which
+        // an archive of any name may have.
+        if (std::optional<InputError> error = openError(path)) {
+            return errorReport(path, *error, options);
+        }
+        if (!archiveNamed) {
+            if (std::optional<FileReport> report = checkArchive(path, options)) {
+                return std::move(*report);
+            }
+        }
+    }
+    return reportOn({path, path, path, nullptr}, std::move(outcome), std::move(read),
+                    std::move(structure), options);
+}
+
+namespace {
+
+FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
+                    std::optional<ImageBytes> read, std::optional<RomStructure> structure,
+                    const Options& options) {
+    const std::string& path = subject.label;
+    const bool showsStructure = options.structure && !options.quiet;
     FileReport report;
     if (!outcome.succeeded() || outcome.value().verdict == ChecksumVerdict::Bad) {
         report.status = exitRefusedOrBad;
@@ -128,14 +378,16 @@ FileReport checkFile(const std::string& path, const Options& options) {
         bytes = outcome.value().image.bytes();
     } else if (wantsHashes || wantsForm || looksUp) {
         // A file the analysis did not read (it has none of the three sizes) is read here.
-        if (!read) read = readWholeFile(path, {.maxSize = maxHashedFileSize}).bytes;
+        if (!read && !subject.filePath.empty()) {
+            read = readWholeFile(subject.filePath, {.maxSize = maxHashedFileSize}).bytes;
+        }
         if (read) bytes = *read;
     } else {
         read.reset();
     }
     const bool haveBytes = outcome.succeeded() || read.has_value();
     FormFinding finding;
-    if (wantsForm && haveBytes) finding = findForm(path, bytes, options.romKey);
+    if (wantsForm && haveBytes) finding = findForm(subject.keyBeside, bytes, options.romKey);
     if (options.acceptForms && finding.form.allImagesGood()) report.status = exitAllGood;
     // A line shows the CRC32 and SHA-1 only; a JSON object all three.
     std::optional<FileHashes> hashes;
@@ -181,6 +433,10 @@ FileReport checkFile(const std::string& path, const Options& options) {
             JsonWriter json(line);
             json.beginObject();
             writeOutcomeMembers(json, path, outcome);
+            if (subject.member) {
+                json.member("archive", subject.member->archive);
+                json.member("entry", subject.member->entry);
+            }
             if (hashes) writeHashMembers(json, *hashes);
             writeFormMember(json, path, finding, !options.noHashes);
             if (identification) {
@@ -217,8 +473,6 @@ FileReport checkFile(const std::string& path, const Options& options) {
     return report;
 }
 
-namespace {
-
 class CheckRun {
 public:
     explicit CheckRun(const Options& options) : options_(options), output_(options.quiet) {}
@@ -231,12 +485,6 @@ public:
         }
         if (!options_.merge.empty()) return runMerge();
         const PathList list = collectPaths(options_.paths, options_.recursive);
-        if (!list.missing.empty()) {
-            for (const MissingPath& missing : list.missing) {
-                output_.message(missingPathMessage(missing));
-            }
-            return exitRunError;
-        }
         const bool oneImageOnly =
             options_.mode == OutputMode::Extract || !options_.outputFile.empty();
         if (oneImageOnly && list.items.size() != 1) {
@@ -245,18 +493,18 @@ public:
             return exitRunError;
         }
         if (options_.normalise) {
-            normaliseOne(list.items.front().path);
+            normaliseOne(list.items.front());
             return status_;
-        }
-        for (const std::string& folder : list.foldersWithoutRecursion) {
-            output_.resultMessage(quotedName(folder) +
-                                  " is a folder; give -r to check the files in it");
         }
         if (list.items.empty()) output_.resultMessage("no image files found");
 
         if (oneImageOnly) {
-            const std::string& path = list.items.front().path;
-            writeOne(path, analyseImage(path));
+            const PathItem& item = list.items.front();
+            if (item.error) {
+                print(checkItem(item, options_));
+                return exitRunError;
+            }
+            writeOne(item.path, analyseImage(item.path));
             return status_;
         }
 
@@ -264,19 +512,30 @@ public:
         // output is the same bytes whatever the number of threads.
         output_.startProgress(list.items.size());
         OrderedPool<FileReport> pool(list.items.size(), options_.jobs, [&](std::size_t k) {
-            return checkFile(list.items[k].path, options_);
+            return checkItem(list.items[k], options_);
         });
+        std::size_t passedOver = list.passedOver;
+        std::size_t unreadable = 0;
         while (std::optional<FileReport> report = pool.next()) {
             status_ = std::max(status_, report->status);
+            passedOver += report->passedOver;
+            unreadable += report->unreadable;
             const bool ok = print(*report);
             output_.advanceProgress();
             if (!ok) break;
         }
         output_.endProgress();
-        if (list.passedOver > 0) {
-            output_.message(std::to_string(list.passedOver) +
-                            (list.passedOver == 1 ? " file was" : " files were") +
+        if (passedOver > 0) {
+            output_.message(std::to_string(passedOver) +
+                            (passedOver == 1 ? " file was" : " files were") +
                             " passed over: no image or form has its size");
+        }
+        if (unreadable > 0) {
+            output_.message(std::to_string(unreadable) +
+                            (unreadable == 1 ? " file was passed over: it cannot be read here"
+                                             : " files were passed over: they cannot be read "
+                                               "here") +
+                            " (named above)");
         }
         return status_;
     }
@@ -284,20 +543,42 @@ public:
 private:
     // --normalise: the plain image of one file, written whole or not at all, then read back and
     // analysed like any file checked.
-    void normaliseOne(const std::string& path) {
-        inputs_.add(path);
-        const AnalysisOutcome outcome = analyseImage(path);
-        if (outcome.succeeded()) {
-            writePlain(outcome.value().image.bytes());
+    void normaliseOne(const PathItem& item) {
+        const std::string& path = item.path;
+        std::string keyBeside = path;
+        AnalysisOutcome outcome = AnalysisOutcome::failure({});
+        std::optional<ImageBytes> bytes;
+        const bool archiveEntry = item.error && item.error->kind == "missing";
+        if (path == standardInputName || archiveEntry) {
+            // Standard input, or an entry of an archive named ARCHIVE/ENTRY.
+            std::optional<ImageBytes> given =
+                archiveEntry ? readMember(item, keyBeside) : readStandardInput();
+            if (!given) return;
+            ImageAnalysis analysis = analyseImageKeeping(std::move(*given));
+            outcome = std::move(analysis.outcome);
+            if (outcome.succeeded()) {
+                writePlain(outcome.value().image.bytes());
+                return;
+            }
+            bytes = std::move(analysis.refusedBytes);
+        } else if (item.error) {
+            print(checkItem(item, options_));
+            fail();
             return;
+        } else {
+            inputs_.add(path);
+            outcome = analyseImage(path);
+            if (outcome.succeeded()) {
+                writePlain(outcome.value().image.bytes());
+                return;
+            }
+            bytes = readWholeFile(path, {.maxSize = maxHashedFileSize}).bytes;
         }
-        const std::optional<ImageBytes> bytes =
-            readWholeFile(path, {.maxSize = maxHashedFileSize}).bytes;
         FormFinding finding;
         if (bytes && canHoldForm(bytes->size())) {
             FormContext context;
             std::optional<KeyFile> key;
-            if (hasEncryptedHeader(*bytes)) key = findKey(path, options_.romKey);
+            if (hasEncryptedHeader(*bytes)) key = findKey(keyBeside, options_.romKey);
             if (key && keyProblem(*key)) {
                 finding.unusableKey.emplace(key->path, *keyProblem(*key));
                 key.reset();
@@ -337,6 +618,50 @@ private:
             index = *options_.slot - 1;
         }
         writePlain(form.images[index].bytes);
+    }
+
+    // The bytes of standard input for --normalise, or nothing when they cannot be had (said).
+    std::optional<ImageBytes> readStandardInput() {
+        StreamBytes input = readWholeStream(STDIN_FILENO, maxFormFileSize);
+        if (input.result == StreamBytes::Result::Whole) return std::move(input.bytes);
+        const std::string why = input.result == StreamBytes::Result::TooLong
+                                    ? "standard input gives more than " +
+                                          std::to_string(maxFormFileSize) +
+                                          " bytes, more than any image or form has"
+                                    : std::string(std::strerror(input.error));
+        output_.message(quotedName(standardInputName) + ": " + why);
+        fail();
+        return std::nullopt;
+    }
+
+    // The bytes of the entry an ARCHIVE/ENTRY path names, or nothing when it cannot be had
+    // (said). keyBeside becomes the archive, beside which rom.key is looked for.
+    std::optional<ImageBytes> readMember(const PathItem& item, std::string& keyBeside) {
+        const std::optional<ArchiveMemberPath> member = splitArchiveMemberPath(item.path);
+        if (!member) {
+            print(checkItem(item, options_));
+            fail();
+            return std::nullopt;
+        }
+        inputs_.add(member->archive);
+        keyBeside = member->archive;
+        std::optional<ArchiveEntry> found;
+        const ArchiveResult result = readArchiveMember(*member, archiveLimits(), found);
+        std::string why;
+        if (found && found->kind == EntryKind::Candidate) return std::move(found->bytes);
+        if (found) {
+            why = passedOverReason(*found);
+        } else if (result.end == ArchiveEnd::NotAnArchive) {
+            why = quotedName(member->archive) + " is no archive that can be read";
+        } else if (result.end == ArchiveEnd::Complete) {
+            why = "the archive holds no entry of that name";
+        } else {
+            why = "the archive cannot be read to that entry" +
+                  (result.detail.empty() ? std::string() : ": " + oneLine(result.detail));
+        }
+        output_.message(quotedName(item.path) + ": " + why);
+        fail();
+        return std::nullopt;
     }
 
     // --merge HI LO: the halves of a 32-bit machine's Kickstart (or the even and odd files of two
@@ -516,8 +841,23 @@ private:
     // False when the run must end: output that could not be written.
     bool print(const FileReport& report) {
         if (!report.note.empty()) output_.resultMessage(report.note);
-        if (report.result.empty()) return true;
-        return writeResult(report.result);
+        const std::string_view result = report.result;
+        std::size_t written = 0;
+        for (const FileReport::Message& message : report.messages) {
+            if (message.at > written) {
+                if (!writeResult(std::string(result.substr(written, message.at - written)))) {
+                    return false;
+                }
+                written = message.at;
+            }
+            if (message.aboutRun) {
+                output_.message(message.text);
+            } else {
+                output_.resultMessage(message.text);
+            }
+        }
+        if (written == result.size()) return true;
+        return writeResult(std::string(result.substr(written)));
     }
 
     // --extract, or --report with -o: one image whose bytes go to the output file.

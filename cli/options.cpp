@@ -2,6 +2,7 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 
 #include "cli/file_pool.h"
 #include "vindle/version.h"
@@ -159,6 +160,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         return usageError("PATH is required");
     }
     if (*output && options.outputFile.empty()) return usageError("-o,--output needs a FILE name");
+    if (std::count(options.paths.begin(), options.paths.end(), "-") > 1) {
+        return usageError("- (standard input) may be given once");
+    }
 
     ParsedCommandLine parsed;
     parsed.options = std::move(options);

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "archive/archive_reader.h"
 #include "base/image_file.h"
 #include "cli/terminal_text.h"
 #include "forms/recognise.h"
@@ -20,6 +22,10 @@ namespace vindle::cli {
 namespace fs = std::filesystem;
 
 namespace {
+
+InputError unreadableFolder(int error) {
+    return {"cannot-read-folder", std::string("the folder cannot be read: ") + std::strerror(error)};
+}
 
 struct FolderCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
@@ -37,7 +43,7 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
         pending.pop_back();
         const std::unique_ptr<DIR, FolderCloser> reading(::opendir(folder.c_str()));
         if (!reading) {
-            items.push_back({folder});
+            items.push_back({folder, unreadableFolder(errno)});
             continue;
         }
         const std::string prefix = folder.back() == '/' ? folder : folder + "/";
@@ -45,7 +51,7 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
             errno = 0;
             const dirent* entry = ::readdir(reading.get());
             if (entry == nullptr) {
-                if (errno != 0) items.push_back({folder});
+                if (errno != 0) items.push_back({folder, unreadableFolder(errno)});
                 break;
             }
             const std::string_view name = entry->d_name;
@@ -65,11 +71,12 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
                 continue;
             }
             if (!S_ISREG(status.st_mode)) continue;
-            // Only files of an image's size, or of a size one of the other forms can have, are
-            // taken from a folder, so the notes, keys and pictures kept beside the ROMs are passed
-            // over.
+            // Only files of an image's size, or of a size one of the other forms can have, and
+            // archives are taken from a folder, so the notes, keys and pictures kept beside the
+            // ROMs are passed over.
             const auto size = static_cast<std::uint64_t>(status.st_size);
-            if (isImageSize(size) || canHoldForm(size)) {
+            if (isImageSize(size) || canHoldForm(size) || hasArchiveName(name) ||
+                hasLzxName(name)) {
                 items.push_back({prefix + entry->d_name});
             } else {
                 ++passedOver;
@@ -82,21 +89,26 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
 
 }  // namespace
 
-std::string missingPathMessage(const MissingPath& missing) {
-    std::string text = quotedName(missing.path) + ": no such file or folder";
-    if (missing.nameTooLong) text += ": the name is too long";
-    return text;
-}
-
 PathList collectPaths(const std::vector<std::string>& arguments, bool recursive) {
     PathList list;
+    // A name longer than the system allows for a file (or a path longer than it allows in all)
+    // cannot name anything either; the user is told which it was.
+    const auto missing = [&](const std::string& path, bool nameTooLong) {
+        std::string text = "no such file or folder";
+        if (nameTooLong) text += ": the name is too long";
+        list.items.push_back({path, InputError{"missing", std::move(text)}});
+    };
     for (const std::string& argument : arguments) {
+        if (argument == standardInputName) {
+            list.items.push_back({argument});
+            continue;
+        }
         std::error_code error;
         const fs::file_status status = fs::status(argument, error);
         if (status.type() == fs::file_type::not_found || argument.empty()) {
-            list.missing.push_back({argument});
+            missing(argument, false);
         } else if (error == std::errc::filename_too_long) {
-            list.missing.push_back({argument, true});
+            missing(argument, true);
         } else if (error) {
             // It exists but cannot be looked at (a folder on the way denies access): the
             // analysis refuses it with its open failure.
@@ -105,8 +117,8 @@ PathList collectPaths(const std::vector<std::string>& arguments, bool recursive)
             if (recursive) {
                 collectFolder(argument, list.items, list.passedOver);
             } else {
-                list.foldersWithoutRecursion.push_back(argument);
-                list.items.push_back({argument});
+                list.items.push_back(
+                    {argument, InputError{"folder", "a folder; give -r to check the files in it"}});
             }
         } else {
             list.items.push_back({argument});

@@ -2,40 +2,44 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vindle::cli {
 
-// One path to give the analysis, as the user named it or as found inside a folder.
+// Why a path (or an archive, or standard input) could not be read: reported where it stands in
+// the run, on standard error and in --json as a line of its own, and the run goes on. kind is the
+// word --json gives, text what the message says after the quoted name.
+struct InputError {
+    std::string_view kind;
+    std::string text;
+};
+
+// Standard input, named on the command line and in lines as "-".
+inline constexpr std::string_view standardInputName = "-";
+
+// One path to give the analysis, as the user named it or as found inside a folder, or one that
+// cannot be read, with the reason.
 struct PathItem {
     std::string path;
+    std::optional<InputError> error = std::nullopt;
 };
-
-// A command-line path that names nothing. A name longer than the system allows for a file (or a
-// path longer than it allows in all) cannot name anything either; the user is told which it was.
-struct MissingPath {
-    std::string path;
-    bool nameTooLong = false;
-};
-
-// "kick.rom: no such file or folder", or with ": the name is too long" after it; the path quoted
-// as a line shows it.
-std::string missingPathMessage(const MissingPath& missing);
 
 struct PathList {
-    std::vector<PathItem> items;                       // in the order to check
-    std::vector<MissingPath> missing;                  // command-line paths that do not exist
-    std::vector<std::string> foldersWithoutRecursion;  // named without -r: checked as files
-    std::size_t passedOver = 0;  // regular files in folders whose size no image or form has
+    std::vector<PathItem> items;  // in the order to check, those that cannot be read among them
+    std::size_t passedOver = 0;   // regular files in folders whose size no image or form has
 };
 
 // The paths to check, in command-line order. With recursive, a folder stands for the regular files
 // below it of an image's size (256 KB, 512 KB, 1 MB) or of a form's (a multiple of 128 KB up to
-// 4 MB, or that and the 11 bytes of the encrypted header), sorted by path; links to folders found
-// inside are not followed (a folder named on the command line is entered even when it is a link). A
-// folder that cannot be read is listed itself, so the analysis refuses it with the open failure and
-// the run goes on. Only paths are held, never file contents.
+// 4 MB, or that and the 11 bytes of the encrypted header, or a Kickstart disk's), and the archives
+// (by their names), sorted by path; links to folders found inside are not followed (a folder named
+// on the command line is entered even when it is a link). A path that does not exist, a folder
+// named without recursive and a folder that cannot be read are listed with their error, so the run
+// reports each in its place and goes on. "-" is standard input. Only paths are held, never file
+// contents.
 PathList collectPaths(const std::vector<std::string>& arguments, bool recursive);
 
 }  // namespace vindle::cli

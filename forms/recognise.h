@@ -133,6 +133,9 @@ Bytes halfCopy(Bytes file, const RecognisedForm& form);
 // header, or a Kickstart disk's.
 bool canHoldForm(std::uint64_t size);
 
+// The largest file any form takes: a 27C322 switcher, with the header of an encrypted file.
+inline constexpr std::uint64_t maxFormFileSize = 0x400000 + 11;
+
 // Evidence used by the recognition, also for the pair given to merge: the header signature at
 // offset 0, and the signature with the right ROM sum as described above.
 bool hasKickstartSignature(Bytes image);

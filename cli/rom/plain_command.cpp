@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "archive/archive_reader.h"
 #include "cli/form_report.h"
 #include "cli/rom/commands.h"
 #include "cli/text_line.h"
@@ -23,9 +24,9 @@ struct PlainOptions {
 
 // The key of an encrypted file: the one named, else rom.key in the image's own folder when there
 // is one. Its bytes are only handed to the decoder, never shown.
-std::optional<ImageBytes> readKey(const PlainOptions& options, Session& session,
-                                  std::string& keyPath, bool& failed) {
-    std::optional<cli::KeyFile> key = cli::findKey(options.input, options.romKey);
+std::optional<ImageBytes> readKey(const PlainOptions& options, const std::string& keyBeside,
+                                  Session& session, std::string& keyPath, bool& failed) {
+    std::optional<cli::KeyFile> key = cli::findKey(keyBeside, options.romKey);
     if (!key) return std::nullopt;
     keyPath = key->path;
     session.noteInput(keyPath);
@@ -42,11 +43,41 @@ std::optional<ImageBytes> readKey(const PlainOptions& options, Session& session,
     return std::move(key->read.bytes);
 }
 
+// The entry that ARCHIVE/ENTRY names, of any size up to the largest form's.
+std::optional<ImageBytes> readMember(const ArchiveMemberPath& member, const std::string& input,
+                                     Session& session) {
+    ArchiveLimits limits;
+    limits.maxEntryBytes = maxFormFileSize;
+    limits.wantsSize = [](std::uint64_t) { return true; };
+    std::optional<ArchiveEntry> found;
+    const ArchiveResult result = readArchiveMember(member, limits, found);
+    if (found && found->kind == EntryKind::Candidate) return std::move(found->bytes);
+    std::string why = "the archive holds no entry of that name";
+    if (found && found->kind == EntryKind::OtherSize) {
+        why = "the entry is larger than any form of a Kickstart image";
+    } else if (found) {
+        why = "the entry cannot be read (" +
+              std::string(found->kind == EntryKind::Encrypted ? "it is encrypted" : found->detail) +
+              ")";
+    } else if (result.end == ArchiveEnd::NotAnArchive) {
+        why = member.archive + " is no archive that can be read";
+    } else if (result.end != ArchiveEnd::Complete) {
+        why = "the archive cannot be read to that entry (" + result.detail + ")";
+    }
+    session.fail(exitError, input + ": " + why);
+    return std::nullopt;
+}
+
 int runPlain(const PlainOptions& options, Session& session) {
     session.takeAnyRom(options.anyRom);
-    session.noteInput(options.input);
+    // ARCHIVE/ENTRY: an entry of an archive, read into memory; the archive is the input.
+    const std::optional<ArchiveMemberPath> member = splitArchiveMemberPath(options.input);
+    const std::string& keyBeside = member ? member->archive : options.input;
+    session.noteInput(keyBeside);
     if (!options.romKey.empty()) session.noteInput(options.romKey);
-    const std::optional<ImageBytes> file = session.readFile(options.input, maxFormFileSize);
+    const std::optional<ImageBytes> file =
+        member ? readMember(*member, options.input, session)
+               : session.readFile(options.input, maxFormFileSize);
     if (!file) return session.status();
 
     const AnalysisOutcome asGiven = analyseImageBytes(*file);
@@ -64,7 +95,8 @@ int runPlain(const PlainOptions& options, Session& session) {
         std::string keyPath;
         bool keyFailed = false;
         const std::optional<ImageBytes> key = hasEncryptedHeader(*file)
-                                                  ? readKey(options, session, keyPath, keyFailed)
+                                                  ? readKey(options, keyBeside, session,
+                                                            keyPath, keyFailed)
                                                   : std::nullopt;
         if (keyFailed) return session.status();
         FormContext context;
@@ -126,9 +158,12 @@ Command addPlainCommand(CLI::App& program) {
     auto options = std::make_shared<PlainOptions>();
     CLI::App* app = program.add_subcommand(
         "plain",
-        "Write the plain image of a file of any form Vindle recognises (encrypted, byte-swapped, "
-        "repeated, combined, halves exchanged, CD32 chip order), as emulators load it");
-    app->add_option("IN", options->input, "The file to decode")->required();
+        "Write the plain image of a file of any form Vindle recognises (Kickstart disk, "
+        "encrypted, byte-swapped, repeated, combined, halves exchanged, CD32 chip order), as "
+        "emulators load it");
+    app->add_option("IN", options->input,
+                    "The file to decode, or ARCHIVE/ENTRY for an entry of an archive")
+        ->required();
     app->add_option("-o,--output", options->output, "The plain image to write")
         ->required()
         ->type_name("OUT");

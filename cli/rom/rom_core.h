@@ -37,8 +37,7 @@ inline constexpr int exitError = 2;
 
 inline constexpr std::string_view programName = "vindle-rom";
 
-// The largest file any form takes: a 27C322 switcher, with the header of an encrypted file.
-inline constexpr std::uint64_t maxFormFileSize = 0x400000 + 11;
+using vindle::maxFormFileSize;
 
 using cli::describeForm;
 using cli::offsetText;

@@ -219,15 +219,16 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         StatusCase{"FolderWithoutRecursion",
                    {"."},
-                   1,
-                   ".: refused  Can't open this file for read. Maybe its used by other program.\n",
-                   "vindle-check: . is a folder; give -r to check the files in it\n"},
-        StatusCase{"QuietOk", {"-q", "ok.rom"}, 0, "", ""},
-        StatusCase{"QuietBad", {"--quiet", "ok.rom", "bad.rom"}, 1, "", ""},
-        StatusCase{"MissingPathChecksNothing",
-                   {"ok.rom", "missing.rom"},
                    2,
                    "",
+                   "vindle-check: .: a folder; give -r to check the files in it\n"},
+        StatusCase{"QuietOk", {"-q", "ok.rom"}, 0, "", ""},
+        StatusCase{"QuietBad", {"--quiet", "ok.rom", "bad.rom"}, 1, "", ""},
+        StatusCase{"AMissingPathIsReportedAndTheRunGoesOn",
+                   {"ok.rom", "missing.rom"},
+                   2,
+                   "ok.rom: OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 "
+                   "resident modules\n",
                    "vindle-check: missing.rom: no such file or folder\n"},
         StatusCase{"NoPath", {}, 2, "", "vindle-check: PATH is required" + usageHint},
         StatusCase{"TwoModes",
@@ -1569,7 +1570,7 @@ TEST_F(VindleCheckTest, APathTooLongToExistIsAMissingPath) {
     while (deep.size() <= 4096)
         deep += "d/";
     for (const std::string& path : {std::string(300, 'k') + ".rom", deep + "kick.rom"}) {
-        const RunResult result = run({"ok.rom", path});
+        const RunResult result = run({path});
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err,
                   "vindle-check: " + path + ": no such file or folder: the name is too long\n");
