@@ -9,18 +9,12 @@
 #include <span>
 #include <string_view>
 
+#include "analysis/kickstart_layout.h"
 #include "base/messages.h"
 
 namespace vindle {
 
 namespace {
-
-using FourBytes = std::array<std::uint8_t, 4>;
-
-constexpr std::size_t signatureOffset = 0;
-constexpr std::size_t markOffset = 8;
-constexpr std::size_t size256K = 0x40000;
-constexpr std::size_t size512K = 0x80000;
 
 // The stored checksums that one exception accepts, written like the "or" of a table cell.
 class ChecksumList {
@@ -41,13 +35,6 @@ public:
 private:
     std::array<std::uint32_t, 2> values_{};
     std::size_t count_ = 0;
-};
-
-// Header bytes that every Kickstart of a kind carries. The 1 MB extended images of the CDTV,
-// CD32 and A570 start with a signature that a system ROM never has.
-struct StandardBytes {
-    FourBytes bytes{};
-    bool extendedOnly = false;
 };
 
 // A known patched or pre-release image whose signature or mark differs from the standard bytes.
@@ -77,27 +64,17 @@ struct VariantCase {
 };
 
 // clang-format off
-constexpr StandardBytes standardSignatures[] = {
-    {.bytes = {0x11, 0x11, 0x4E, 0xF9}, .extendedOnly = false},
-    {.bytes = {0x11, 0x14, 0x4E, 0xF9}, .extendedOnly = false},
-    {.bytes = {0x11, 0x09, 0x4E, 0xF9}, .extendedOnly = true},
-};
-
-constexpr StandardBytes standardMarks[] = {
-    {.bytes = {0x00, 0x00, 0xFF, 0xFF}, .extendedOnly = false},
-};
-
 constexpr HeaderException signatureExceptions[] = {
-    {.romIndex = 24, .bytes = {0x11, 0x16, 0x4E, 0xF9}, .imageSize = size512K, .storedChecksums = {0x89D49334},             .variantCode = 1},
-    {.romIndex = 26, .bytes = {0x11, 0x16, 0x4E, 0xF9}, .imageSize = size512K, .storedChecksums = {0xAE733766, 0xDB4247E0}, .variantCode = 1},
-    {.romIndex = 27, .bytes = {0x11, 0x16, 0x4E, 0xF9}, .imageSize = size512K, .storedChecksums = {0x356714E3},             .variantCode = 2},
-    {.romIndex = 48, .bytes = {0x11, 0x16, 0x4E, 0xF9}, .imageSize = size512K, .storedChecksums = {0xB6B3E987},             .variantCode = 1},
+    {.romIndex = 24, .bytes = patchedSignature, .imageSize = imageSize512K, .storedChecksums = {0x89D49334},             .variantCode = 1},
+    {.romIndex = 26, .bytes = patchedSignature, .imageSize = imageSize512K, .storedChecksums = {0xAE733766, 0xDB4247E0}, .variantCode = 1},
+    {.romIndex = 27, .bytes = patchedSignature, .imageSize = imageSize512K, .storedChecksums = {0x356714E3},             .variantCode = 2},
+    {.romIndex = 48, .bytes = patchedSignature, .imageSize = imageSize512K, .storedChecksums = {0xB6B3E987},             .variantCode = 1},
 };
 
 constexpr HeaderException markExceptions[] = {
-    {.romIndex = 4, .bytes = {0xA1, 0xE5, 0xD6, 0xDA}, .imageSize = size256K, .storedChecksums = {0x56F2E2A6},             .variantCode = 1},
-    {.romIndex = 4, .bytes = {0x11, 0x16, 0x78, 0x83}, .imageSize = size256K, .storedChecksums = {0x56F2E2A6},             .variantCode = 1},
-    {.romIndex = 5, .bytes = {0xD6, 0x8A, 0x3D, 0xCA}, .imageSize = size256K, .storedChecksums = {0x15267DB3, 0x524A9693}, .variantCode = 1},
+    {.romIndex = 4, .bytes = {0xA1, 0xE5, 0xD6, 0xDA}, .imageSize = imageSize256K, .storedChecksums = {0x56F2E2A6},             .variantCode = 1},
+    {.romIndex = 4, .bytes = {0x11, 0x16, 0x78, 0x83}, .imageSize = imageSize256K, .storedChecksums = {0x56F2E2A6},             .variantCode = 1},
+    {.romIndex = 5, .bytes = {0xD6, 0x8A, 0x3D, 0xCA}, .imageSize = imageSize256K, .storedChecksums = {0x15267DB3, 0x524A9693}, .variantCode = 1},
 };
 
 // Where a case names a variantCode left by a header exception, it also names the checksum that
@@ -233,25 +210,29 @@ constexpr bool casesExcludeEachOther() {
 
 static_assert(casesExcludeEachOther(), "two variant cases of one row can hold together");
 
-std::optional<FourBytes> fourBytesAt(Bytes image, std::size_t offset) {
+std::optional<FourBytes> headerBytesAt(Bytes image, std::size_t offset) {
     if (image.size() < offset + 4) return std::nullopt;
-    return FourBytes{image[offset], image[offset + 1], image[offset + 2], image[offset + 3]};
+    return fourBytesAt(image, offset);
 }
 
-bool isStandard(std::span<const StandardBytes> standards, const FourBytes& found, bool isExtended) {
-    return std::any_of(standards.begin(), standards.end(), [&](const StandardBytes& standard) {
-        return standard.bytes == found && (isExtended || !standard.extendedOnly);
-    });
+// The signatures that pass on their own; the 1 MB extended images of the CDTV, CD32 and A570
+// start with one that a system ROM never has.
+bool isStandardSignature(const FourBytes& found, bool isExtended) {
+    return std::any_of(kickstartSignatures.begin(), kickstartSignatures.end(),
+                       [&](const KnownSignature& known) {
+                           return known.bytes == found &&
+                                  (known.use == SignatureUse::AnySize ||
+                                   (known.use == SignatureUse::ExtendedOnly && isExtended));
+                       });
 }
 
 // Header bytes pass when they are standard or match an exception; an exception that matches
 // leaves its variantCode.
-bool headerBytesPass(std::span<const StandardBytes> standards,
-                     std::span<const HeaderException> exceptions, std::size_t offset,
-                     const HeaderInput& input, Identification& identification) {
-    const std::optional<FourBytes> found = fourBytesAt(input.image, offset);
+bool headerBytesPass(bool standard, std::optional<FourBytes> found,
+                     std::span<const HeaderException> exceptions, const HeaderInput& input,
+                     Identification& identification) {
     if (!found) return false;
-    if (isStandard(standards, *found, input.isExtended)) return true;
+    if (standard) return true;
     for (const HeaderException& exception : exceptions) {
         if (exception.romIndex == input.romIndex && exception.bytes == *found &&
             exception.imageSize == input.image.size() &&
@@ -284,15 +265,17 @@ void applyCase(const VariantCase& variant, Identification& identification) {
 }  // namespace
 
 CheckFailure checkSignature(const HeaderInput& input, Identification& identification) {
-    if (headerBytesPass(standardSignatures, signatureExceptions, signatureOffset, input,
-                        identification)) {
+    const std::optional<FourBytes> found = headerBytesAt(input.image, signatureOffset);
+    if (headerBytesPass(found && isStandardSignature(*found, input.isExtended), found,
+                        signatureExceptions, input, identification)) {
         return std::nullopt;
     }
     return formatText("\nWrong Kickstart signature (bytes 0-3)%s", suffixNotKickstart);
 }
 
 CheckFailure checkMark(const HeaderInput& input, Identification& identification) {
-    if (headerBytesPass(standardMarks, markExceptions, markOffset, input, identification)) {
+    const std::optional<FourBytes> found = headerBytesAt(input.image, markOffset);
+    if (headerBytesPass(found == standardMark, found, markExceptions, input, identification)) {
         return std::nullopt;
     }
     return formatText("\nWrong Kickstart mark (bytes 8-11)%s", suffixNotKickstart);
@@ -303,7 +286,7 @@ CheckFailure identifyVariant(const HeaderInput& input, Identification& identific
     // judged here.
     if (input.isExtended) return std::nullopt;
 
-    const std::optional<FourBytes> mark = fourBytesAt(input.image, markOffset);
+    const std::optional<FourBytes> mark = headerBytesAt(input.image, markOffset);
     bool rowHasRule = false;
     for (const VariantCase& variant : variantCases) {
         if (variant.romIndex != input.romIndex) continue;
@@ -331,6 +314,14 @@ std::vector<CatalogueEntry> variantEntries() {
         entries.push_back(identification.effectiveEntry);
     }
     return entries;
+}
+
+HeaderInput readHeaderInput(Bytes image) {
+    const bool isExtended = image.size() == imageSize1M;
+    return {.image = image,
+            .isExtended = isExtended,
+            .romIndex = lookupRomIndex(image.subspan(keyOffsetFor(image.size()), keyLength)),
+            .storedChecksum = storedChecksumOf(image)};
 }
 
 CheckFailure checkHeader(const HeaderInput& input, Identification& identification) {

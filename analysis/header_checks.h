@@ -12,13 +12,17 @@
 namespace vindle {
 
 // What the header checks read: the whole image (its length is the file size), the matched row and
-// the stored checksum read from offset size - 24.
+// the stored checksum from the image's footer.
 struct HeaderInput {
     Bytes image;
     bool isExtended = false;
     unsigned romIndex = 0;
     std::uint32_t storedChecksum = 0;
 };
+
+// The input as an image of a Kickstart size gives it: its key looked up in the catalogue where
+// an image of its size keeps it (unknownRomIndex when no row has it), and its stored checksum.
+HeaderInput readHeaderInput(Bytes image);
 
 // What they leave for the rest of the analysis. variantCode picks one variant of the matched row
 // and means nothing without romIndex.

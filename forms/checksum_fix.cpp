@@ -30,7 +30,7 @@ ChecksumWindow checksumWindowOf(Bytes image) {
 
 ImageBytes withStoredChecksumFor(Bytes image, ChecksumWindow window) {
     // The stored word lies at the same file offset for every window the analysis sums.
-    const std::size_t wordAt = image.size() - storedChecksumFromEnd;
+    const std::size_t wordAt = storedChecksumOffset(image.size());
     const std::uint32_t word =
         romChecksumWordFor(image.subspan(window.offset, window.size), wordAt - window.offset);
     ImageBytes fixed(image.begin(), image.end());

@@ -4,16 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/kickstart_layout.h"
 #include "base/byte_order.h"
 #include "base/image_file.h"
 #include "base/outcome.h"
 
 namespace vindle {
 
-// A Kickstart stores one word, 24 bytes before its end, that the build chose so that the ROM's
-// words sum to 0xFFFFFFFF (ones' complement). A patched image keeps its old word and no longer
-// sums right; setting the word again makes it self-consistent.
-inline constexpr std::size_t storedChecksumFromEnd = 24;
+// A Kickstart stores one word in its footer (storedChecksumFromEnd) that the build chose so that
+// the ROM's words sum to 0xFFFFFFFF (ones' complement). A patched image keeps its old word and no
+// longer sums right; setting the word again makes it self-consistent.
 
 // The word that, stored at wordOffset (a multiple of 4 inside the window), makes the ROM sum of
 // the window 0xFFFFFFFF. The window's length is a multiple of 4.

@@ -5,6 +5,7 @@
 
 #include "analysis/catalogue.h"
 #include "analysis/header_checks.h"
+#include "analysis/kickstart_layout.h"
 #include "analysis/rom_checksum.h"
 #include "forms/byte_swap.h"
 #include "forms/cd32_order.h"
@@ -40,11 +41,9 @@ struct Candidate {
 // then need neither a copy nor the rest of the analysis.
 bool passesHeader(Bytes image) {
     if (!isImageSize(image.size())) return false;
-    const bool extended = image.size() == imageSize1M;
-    const unsigned romIndex = lookupRomIndex(image.subspan(extended ? 0x8000C : 12, 8));
-    if (romIndex == unknownRomIndex && !extended) return false;
+    const HeaderInput header = readHeaderInput(image);
+    if (header.romIndex == unknownRomIndex && !header.isExtended) return false;
     Identification identification;
-    const HeaderInput header{image, extended, romIndex, be32(image, image.size() - 24)};
     return !checkHeader(header, identification).has_value();
 }
 
@@ -73,10 +72,9 @@ bool counts(Evidence e) {
 // of one variant of one release, so where they differ, one of them is damaged.
 bool sameVariant(Bytes a, Bytes b) {
     if (a.size() != b.size() || !isImageSize(a.size())) return false;
-    const std::size_t key = a.size() == imageSize1M ? 0x8000C : 12;
-    const std::size_t stored = a.size() - 24;
-    return std::equal(a.begin() + key, a.begin() + key + 8, b.begin() + key) &&
-           std::equal(a.begin() + stored, a.begin() + stored + 4, b.begin() + stored);
+    const std::size_t key = keyOffsetFor(a.size());
+    return std::equal(a.begin() + key, a.begin() + key + keyLength, b.begin() + key) &&
+           storedChecksumOf(a) == storedChecksumOf(b);
 }
 
 bool differingCopies(Bytes a, Bytes b) {
@@ -87,7 +85,9 @@ bool differingCopies(Bytes a, Bytes b) {
 // 0xF00000 (as its reset address says), and a Kickstart in its upper half: one ROM, not a switcher
 // of two images.
 bool isExtensionHalf(Bytes half) {
-    return half.size() >= 8 && half[4] == 0x00 && (half[5] == 0xE0 || half[5] == 0xF0);
+    if (half.size() < resetPcOffset + 4) return false;
+    const std::uint16_t resetBase = be16(half, resetPcOffset);
+    return resetBase == baseExtended >> 16 || resetBase == baseExtension256K >> 16;
 }
 
 bool signsAlone(Bytes window) {
@@ -215,43 +215,67 @@ std::optional<std::string_view> keyHalfRelease(Bytes half, std::size_t at, Split
     return release;
 }
 
-bool isBaseByte(std::uint8_t b) {
-    // The upper byte of the ROM's own base in its reset address: 00 F8, 00 FC, 00 F0 or 00 E0.
-    return b == 0xF8 || b == 0xFC || b == 0xF0 || b == 0xE0;
-}
-
-bool isSignatureByte(std::uint8_t b, std::size_t halfSize) {
-    return b == 0x11 || b == 0x14 || b == 0x16 || (b == 0x09 && halfSize == imageSize512K);
-}
-
 // What the first bytes of a file of a half's size show.
 struct HalfHeader {
     SplitHalf which;
     bool standardMark;  // the half's bytes of the mark 00 00 FF FF
 };
 
+// The image offsets of the header bytes that a half's first six bytes hold. The hi half holds
+// image bytes 0-1, 4-5, 8-9, 12-13, 16-17: the signature's first word, the upper word of the
+// reset address (the ROM's own base: 00 F8, 00 FC, 00 F0 or 00 E0), the mark's upper word and the
+// key's words 0 and 2; the lo half holds the other words. The even half holds image bytes 0, 2,
+// 4, ..., the odd half the rest. The first four bytes of each fall on the signature and the reset
+// address, the next two on the mark.
+struct HalfLayout {
+    SplitHalf which;
+    std::array<std::uint8_t, 6> imageOffsets;
+};
+
+constexpr HalfLayout halfLayouts[] = {
+    {SplitHalf::Hi, {0, 1, 4, 5, 8, 9}},
+    {SplitHalf::Lo, {2, 3, 6, 7, 10, 11}},
+    {SplitHalf::Even, {0, 2, 4, 6, 8, 10}},
+    {SplitHalf::Odd, {1, 3, 5, 7, 9, 11}},
+};
+
+// The places a Kickstart ROM is mapped at, as the upper word of its reset address shows.
+constexpr std::uint32_t romBases[] = {base512K, base256K, baseExtension256K, baseExtended};
+
+// The byte a Kickstart with this signature, mapped at base, has at image offset (0 to 11), or none
+// where it is the ROM's own (the lower word of its reset address).
+std::optional<std::uint8_t> headerByte(std::size_t offset, const FourBytes& signature,
+                                       std::uint32_t base) {
+    if (offset < resetPcOffset) return signature[offset - signatureOffset];
+    if (offset < resetPcOffset + 2) {
+        return static_cast<std::uint8_t>(base >> (8 * (3 - (offset - resetPcOffset))));
+    }
+    if (offset < markOffset) return std::nullopt;
+    return standardMark[offset - markOffset];
+}
+
+bool showsHeader(Bytes bytes, const HalfLayout& layout, const FourBytes& signature,
+                 std::uint32_t base) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::optional<std::uint8_t> expected =
+            headerByte(layout.imageOffsets[i], signature, base);
+        if (expected && bytes[i] != *expected) return false;
+    }
+    return true;
+}
+
 std::optional<HalfHeader> halfByHeader(Bytes bytes) {
-    const std::size_t size = bytes.size();
-    // The hi half holds image bytes 0-1, 4-5, 8-9, 12-13, 16-17: the signature's first word, the
-    // upper word of the reset address (the ROM's own base: 00 F8, 00 FC, 00 F0 or 00 E0), the
-    // mark's upper word and the key's words 0 and 2. The lo half holds the other words: 4E F9, the
-    // lower word of the reset address, the mark's lower word and the key's words 1 and 3.
-    if (bytes[0] == 0x11 && isSignatureByte(bytes[1], size) && bytes[2] == 0x00 &&
-        isBaseByte(bytes[3])) {
-        return HalfHeader{SplitHalf::Hi, bytes[4] == 0x00 && bytes[5] == 0x00};
-    }
-    if (bytes[0] == 0x4E && bytes[1] == 0xF9) {
-        return HalfHeader{SplitHalf::Lo, bytes[4] == 0xFF && bytes[5] == 0xFF};
-    }
-    // The even half holds image bytes 0, 2, 4, ...: 11 4E of the signature, 00 and a byte of the
-    // reset address, 00 FF of the mark, then the key's even bytes. The odd half holds the rest:
-    // the signature's second byte and F9, the base byte and the last byte of the reset address,
-    // 00 FF, then the key's odd bytes.
-    if (bytes[0] == 0x11 && bytes[1] == 0x4E && bytes[2] == 0x00) {
-        return HalfHeader{SplitHalf::Even, bytes[4] == 0x00 && bytes[5] == 0xFF};
-    }
-    if (isSignatureByte(bytes[0], size) && bytes[1] == 0xF9 && isBaseByte(bytes[2])) {
-        return HalfHeader{SplitHalf::Odd, bytes[4] == 0x00 && bytes[5] == 0xFF};
+    for (const HalfLayout& layout : halfLayouts) {
+        for (const KnownSignature& known : kickstartSignatures) {
+            // 0x1109 only in a half of a 1 MB custom Kickstart.
+            if (known.use == SignatureUse::ExtendedOnly && bytes.size() != imageSize512K) continue;
+            for (std::uint32_t base : romBases) {
+                if (!showsHeader(bytes, layout, known.bytes, base)) continue;
+                const bool mark = bytes[4] == headerByte(layout.imageOffsets[4], {}, 0) &&
+                                  bytes[5] == headerByte(layout.imageOffsets[5], {}, 0);
+                return HalfHeader{layout.which, mark};
+            }
+        }
     }
     return std::nullopt;
 }
@@ -285,7 +309,8 @@ bool trySplitHalf(Bytes bytes, RecognisedForm& form) {
     if (!header) return false;
     const SplitHalf which = header->which;
     bool anyRow = false;
-    const std::size_t keyAt = size == imageSize512K ? 0x40006 : 6;
+    // Each half holds 4 of the key's 8 bytes, from half the key's offset in the whole image on.
+    const std::size_t keyAt = keyOffsetFor(size * 2) / 2;
     const std::optional<std::string_view> release = keyHalfRelease(half, keyAt, which, anyRow);
     if (!header->standardMark && !anyRow) return false;
     form.status = FormStatus::HalfOnly;
@@ -432,9 +457,10 @@ bool canHoldForm(std::uint64_t size) {
 }
 
 bool hasKickstartSignature(Bytes image) {
-    if (image.size() < 4 || image[0] != 0x11 || image[2] != 0x4E || image[3] != 0xF9) return false;
-    return image[1] == 0x11 || image[1] == 0x14 || image[1] == 0x16 ||
-           (image[1] == 0x09 && image.size() == imageSize1M);
+    if (image.size() < signatureOffset + 4) return false;
+    const KnownSignature* known = findKnownSignature(fourBytesAt(image, signatureOffset));
+    return known != nullptr &&
+           (known->use != SignatureUse::ExtendedOnly || image.size() == imageSize1M);
 }
 
 bool isSignedImage(Bytes image) {

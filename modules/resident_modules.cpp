@@ -14,11 +14,10 @@ namespace vindle {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 2> matchWord{0x4A, 0xFC};
 constexpr std::size_t nameCapacity = decltype(ResidentModule::name)::capacity;
 constexpr std::size_t idStringCapacity = decltype(ResidentModule::idString)::capacity;
-constexpr std::uint32_t upperHalfOffset = 0x80000;
-constexpr std::uint32_t upperHalfBase = 0xF80000;
+// The main Kickstart in the upper half of a 1 MB image is mapped where a 512 KB one is.
+constexpr std::uint32_t upperHalfBase = base512K;
 constexpr int anyVariant = -1;
 constexpr unsigned lastRow = 50;
 

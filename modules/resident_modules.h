@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/kickstart_layout.h"
 #include "analysis/rom_checksum.h"
 #include "base/byte_order.h"
 #include "base/outcome.h"
@@ -33,7 +34,6 @@ struct ResidentModule {
 // The modules in the order found, which is ascending image offset.
 using ModuleTable = std::vector<ResidentModule>;
 
-inline constexpr std::size_t residentTagSize = 26;
 inline constexpr std::size_t maxModules = 45;          // 256 KB and 512 KB images
 inline constexpr std::size_t maxModulesExtended = 70;  // 1 MB images
 

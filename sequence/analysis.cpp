@@ -2,18 +2,13 @@
 #include "sequence/analysis.h"
 
 #include "analysis/header_checks.h"
+#include "analysis/kickstart_layout.h"
 #include "base/messages.h"
 #include "report/summary.h"
 
 namespace vindle {
 
 namespace {
-
-// The version key of a 1 MB image is that of its upper half, where the main Kickstart lies.
-constexpr std::size_t keyOffset = 12;
-constexpr std::size_t extendedKeyOffset = 0x8000C;
-constexpr std::size_t storedChecksumFromEnd = 24;
-constexpr std::size_t upperHalfOffset = 0x80000;
 
 // The analysis of bytes, which it takes over only when it accepts them: a refused image's bytes
 // stay with the caller. Moving the buffer into the result keeps its storage, so the views of it
@@ -28,16 +23,16 @@ AnalysisOutcome analyseHeld(ImageBytes& bytes) {
     loaded.size = static_cast<std::uint32_t>(image.size());
     loaded.isExtended = loaded.size == imageSize1M;
 
-    result.romIndex =
-        lookupRomIndex(image.subspan(loaded.isExtended ? extendedKeyOffset : keyOffset, 8));
+    // The version key of a 1 MB image is that of its upper half, where the main Kickstart lies.
+    const HeaderInput header = readHeaderInput(image);
+    result.romIndex = header.romIndex;
     if (result.romIndex == unknownRomIndex && !loaded.isExtended) {
         return AnalysisOutcome::failure(
             formatText("\nUnknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal));
     }
-    result.storedChecksum = be32(image, loaded.size - storedChecksumFromEnd);
+    result.storedChecksum = header.storedChecksum;
 
     Identification identification;
-    const HeaderInput header{image, loaded.isExtended, result.romIndex, result.storedChecksum};
     if (CheckFailure failure = checkHeader(header, identification)) {
         return AnalysisOutcome::failure(std::move(*failure));
     }

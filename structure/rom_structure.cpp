@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/catalogue.h"
+#include "analysis/kickstart_layout.h"
 #include "analysis/rom_checksum.h"
 #include "base/image_file.h"
 #include "base/messages.h"
@@ -13,21 +14,13 @@ namespace vindle {
 
 namespace {
 
-constexpr std::uint8_t matchHigh = 0x4A;
-constexpr std::uint8_t matchLow = 0xFC;
-constexpr std::size_t tagSize = 26;
-constexpr std::size_t pointerEnd = 6;  // the match word and the match-tag pointer
-constexpr std::size_t footerLength = 24;
-constexpr std::uint32_t secondHeaderOffset = 0x40000;
+constexpr std::size_t pointerEnd = tagField::matchTag + 4;  // the match word and its pointer
+// A 512 KB ROM made of two 256 KB ones has a second header in its middle.
+constexpr std::uint32_t secondHeaderOffset = imageSize256K;
 
-// The first long words of the Kickstarts the analysis knows: 0x1111 or 0x1114 (0x1116 in a few
-// patched images, 0x1109 in custom 1 MB ones) and the opcode of the jump to the reset code.
-constexpr std::uint32_t knownSignatures[] = {0x11114EF9, 0x11144EF9, 0x11164EF9, 0x11094EF9};
-constexpr std::uint32_t standardMark = 0x0000FFFF;
-
-bool isKnownSignature(std::uint32_t word) {
-    return std::find(std::begin(knownSignatures), std::end(knownSignatures), word) !=
-           std::end(knownSignatures);
+// Any signature a Kickstart of the catalogue has, whatever the size or the exception it needs.
+bool isKnownSignature(Bytes rom, std::size_t offset) {
+    return findKnownSignature(fourBytesAt(rom, offset)) != nullptr;
 }
 
 std::string hex(std::uint32_t value, int digits) {
@@ -50,14 +43,14 @@ std::vector<MatchWord> findMatchWords(Bytes image, std::size_t from, std::size_t
     const std::uint8_t* const last = data + to - 1;
     while (at < last) {
         const auto* hit = static_cast<const std::uint8_t*>(
-            std::memchr(at, matchHigh, static_cast<std::size_t>(last - at)));
+            std::memchr(at, matchWord[0], static_cast<std::size_t>(last - at)));
         if (hit == nullptr) break;
         const auto offset = static_cast<std::size_t>(hit - data);
-        if (offset % 2 == 0 && hit[1] == matchLow) {
+        if (offset % 2 == 0 && hit[1] == matchWord[1]) {
             MatchWord word;
             word.offset = static_cast<std::uint32_t>(offset);
             word.hasPointer = to - offset >= pointerEnd;
-            if (word.hasPointer) word.pointer = be32(image, offset + 2);
+            if (word.hasPointer) word.pointer = be32(image, offset + tagField::matchTag);
             words.push_back(word);
         }
         at = hit + 1;
@@ -181,26 +174,26 @@ public:
 
     void makeChecks(StructureRom& rom, std::optional<bool> wholeChecksumCorrect) {
         const RomHeader& h = rom.header;
-        const std::uint32_t footerAt = romEnd() - footerLength;
+        const std::uint32_t storedAt = at(storedChecksumOffset(size_));
 
         std::string expectedSignatures;
-        for (std::uint32_t signature : knownSignatures) {
+        for (const KnownSignature& known : kickstartSignatures) {
             if (!expectedSignatures.empty()) {
-                expectedSignatures += signature == knownSignatures[3] ? " or " : ", ";
+                expectedSignatures += &known == &kickstartSignatures.back() ? " or " : ", ";
             }
-            expectedSignatures += hex(signature, 8);
+            expectedSignatures += hex(wordOf(known.bytes), 8);
         }
-        check(rom, "signature", romOffset_, hex(h.signature, 8), expectedSignatures,
+        check(rom, "signature", at(signatureOffset), hex(h.signature, 8), expectedSignatures,
               h.signatureKnown, FindingKind::Signature);
-        check(rom, "mark", romOffset_ + 8, hex(h.mark, 8), hex(standardMark, 8), h.markStandard,
-              FindingKind::Mark);
+        check(rom, "mark", at(markOffset), hex(h.mark, 8), hex(wordOf(standardMark), 8),
+              h.markStandard, FindingKind::Mark);
 
         std::string key;
         for (std::uint8_t b : h.key)
             key += hex(b, 2);
         std::string keyValue = key;
         if (h.catalogueRow) keyValue += formatText(" (row %u)", *h.catalogueRow);
-        rom.checks.push_back({"release key", romOffset_ + 12, keyValue, "a catalogue row",
+        rom.checks.push_back({"release key", at(keyOffset), keyValue, "a catalogue row",
                               h.catalogueRow.has_value()});
 
         // A 1 MB ROM is summed as a whole; its halves then need not sum right on their own.
@@ -208,13 +201,13 @@ public:
         std::string sum = formatText("stored %s, sum %s", hex(h.storedChecksum, 8).c_str(),
                                      hex(h.romSum, 8).c_str());
         if (wholeRight) sum += ", whole image FFFFFFFF";
-        check(rom, "ROM checksum", footerAt, sum, "sum FFFFFFFF", h.checksumCorrect || wholeRight,
+        check(rom, "ROM checksum", storedAt, sum, "sum FFFFFFFF", h.checksumCorrect || wholeRight,
               FindingKind::Checksum);
 
         std::string sizes = hex(size_, 8);
         if (romOffset_ != 0) sizes += " or " + hex(static_cast<std::uint32_t>(image_.size()), 8);
-        check(rom, "ROM size", footerAt + 4, hex(h.romSizeWord, 8), sizes, h.romSizeMatches,
-              FindingKind::RomSize);
+        check(rom, "ROM size", at(size_ - romSizeFromEnd), hex(h.romSizeWord, 8), sizes,
+              h.romSizeMatches, FindingKind::RomSize);
 
         std::string footer;
         std::string expectedFooter;
@@ -224,14 +217,18 @@ public:
                 expectedFooter += ' ';
             }
             footer += hex(h.footer[i], 4);
-            expectedFooter += hex(static_cast<std::uint32_t>(0x18 + i), 4);
+            expectedFooter += hex(static_cast<std::uint32_t>(firstAutovector + i), 4);
         }
-        check(rom, "autovectors", footerAt + 8, footer, expectedFooter, h.footerStandard,
-              FindingKind::Footer);
+        check(rom, "autovectors", at(size_ - autovectorsFromEnd), footer, expectedFooter,
+              h.footerStandard, FindingKind::Footer);
     }
 
 private:
     std::uint32_t romEnd() const { return romOffset_ + size_; }
+    // The image offset of an offset into this ROM.
+    std::uint32_t at(std::size_t offset) const {
+        return static_cast<std::uint32_t>(romOffset_ + offset);
+    }
 
     void add(FindingKind kind, std::uint32_t offset, std::string text) {
         findings_.push_back({kind, offset, std::move(text)});
@@ -241,32 +238,32 @@ private:
         const Bytes rom = image_.subspan(romOffset_, size_);
         header.offset = romOffset_;
         header.size = size_;
-        header.signature = be32(rom, 0);
-        header.signatureKnown = isKnownSignature(header.signature);
-        header.resetPc = be32(rom, 4);
-        header.mark = be32(rom, 8);
-        header.markStandard = header.mark == standardMark;
-        std::copy_n(rom.begin() + 12, header.key.size(), header.key.begin());
-        header.version = be16(rom, 12);
-        header.revision = be16(rom, 14);
-        const unsigned row = lookupRomIndex(rom.subspan(12, header.key.size()));
+        header.signature = be32(rom, signatureOffset);
+        header.signatureKnown = isKnownSignature(rom, signatureOffset);
+        header.resetPc = be32(rom, resetPcOffset);
+        header.mark = be32(rom, markOffset);
+        header.markStandard = header.mark == wordOf(standardMark);
+        std::copy_n(rom.begin() + keyOffset, header.key.size(), header.key.begin());
+        header.version = be16(rom, keyOffset);
+        header.revision = be16(rom, keyOffset + 2);
+        const unsigned row = lookupRomIndex(rom.subspan(keyOffset, header.key.size()));
         if (row != unknownRomIndex) {
             header.catalogueRow = row;
             header.releaseLabel = kickstartCatalogue()[row].versionLabel;
         }
-        header.storedChecksum = be32(rom, size_ - footerLength);
+        header.storedChecksum = storedChecksumOf(rom);
         header.romSum = romChecksum(rom);
         header.checksumCorrect = header.romSum == 0xFFFFFFFFu;
-        header.romSizeWord = be32(rom, size_ - 20);
+        header.romSizeWord = be32(rom, size_ - romSizeFromEnd);
         header.romSizeMatches =
             header.romSizeWord == size_ || (romOffset_ != 0 && header.romSizeWord == image_.size());
         header.footerStandard = true;
         for (std::size_t i = 0; i < header.footer.size(); ++i) {
-            header.footer[i] = be16(rom, size_ - 16 + 2 * i);
-            if (header.footer[i] != 0x18 + i) header.footerStandard = false;
+            header.footer[i] = be16(rom, size_ - autovectorsFromEnd + 2 * i);
+            if (header.footer[i] != firstAutovector + i) header.footerStandard = false;
         }
         if (size_ == imageSize512K) {
-            header.secondHeader = isKnownSignature(be32(rom, secondHeaderOffset));
+            header.secondHeader = isKnownSignature(rom, secondHeaderOffset);
         }
     }
 
@@ -309,7 +306,7 @@ private:
                 ++rom.matchWordsPassedOver;
                 continue;
             }
-            if (romEnd() - o < tagSize) {
+            if (romEnd() - o < residentTagSize) {
                 add(FindingKind::TagCutOff, o,
                     formatText("the tag at %06X runs past the end of the ROM",
                                static_cast<unsigned>(o)));
@@ -379,7 +376,7 @@ private:
     // The scan goes on at the end-skip address; one that points outside the ROM or back into the
     // tag would stop or loop the boot scan, so here the search goes on after the tag.
     std::uint32_t nextSearch(const StructureModule& module, const RomMap& map) {
-        const std::uint32_t afterTag = module.offset + tagSize;
+        const std::uint32_t afterTag = module.offset + residentTagSize;
         if (!module.endSkipInside) return afterTag;
         const std::uint32_t end = map.offsetOf(module.endSkip);
         if (end < afterTag) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/kickstart_layout.h"
 #include "base/byte_order.h"
 
 namespace vindle {
@@ -71,18 +72,19 @@ struct RomHeader {
     // Inside this ROM under baseAddress. An extension ROM jumps into the main ROM, so outside is
     // no finding.
     bool resetPcInside = false;
-    std::array<std::uint8_t, 8> key{};  // bytes 12-19
-    std::uint16_t version = 0;          // bytes 12-13
-    std::uint16_t revision = 0;         // bytes 14-15
+    std::array<std::uint8_t, keyLength> key{};  // bytes 12-19
+    std::uint16_t version = 0;                  // bytes 12-13
+    std::uint16_t revision = 0;                 // bytes 14-15
     std::optional<unsigned> catalogueRow;
     std::string_view releaseLabel;     // the row's version label, which may be empty
-    std::uint32_t storedChecksum = 0;  // at size - 24
+    std::uint32_t storedChecksum = 0;  // in the footer, 24 bytes before the end
     std::uint32_t romSum = 0;          // the ROM sum of the whole ROM
     bool checksumCorrect = false;      // romSum is 0xFFFFFFFF
     std::uint32_t romSizeWord = 0;     // at size - 20
     bool romSizeMatches = false;
-    std::array<std::uint16_t, 8> footer{};  // the last 16 bytes: the interrupt autovectors
-    bool footerStandard = false;            // 0x0018 to 0x001F
+    std::array<std::uint16_t, autovectorCount>
+        footer{};                 // the last 16 bytes: the interrupt autovectors
+    bool footerStandard = false;  // 0x0018 to 0x001F
     // 512 KB ROMs only: whether a header (a known signature) sits at 256 KB as well.
     std::optional<bool> secondHeader;
 };

@@ -50,7 +50,7 @@ int runFix(const FixOptions& options, Session& session) {
         }
     }
 
-    const std::size_t wordAt = file->size() - storedChecksumFromEnd;
+    const std::size_t wordAt = storedChecksumOffset(file->size());
     const std::uint32_t oldWord = be32(*file, wordAt);
     const std::uint32_t newWord = be32(fixed.value(), wordAt);
     std::string conclusion =
