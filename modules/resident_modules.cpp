@@ -8,6 +8,7 @@
 #include "base/image_file.h"
 #include "base/messages.h"
 #include "base/vector_clones.h"
+#include "modules/address_map.h"
 #include "modules/rom_text.h"
 
 namespace vindle {
@@ -138,36 +139,6 @@ std::string invalidModule(const char* what, std::size_t offset) {
                       static_cast<unsigned>(offset));
 }
 
-// The Amiga addresses the image answers to: mappedBase + 1 up to the window's last byte. The
-// lower bound is strict, as the ROM's first bytes hold no module.
-class AddressMap {
-public:
-    AddressMap(std::uint32_t base, std::uint32_t size) : base_(base), size_(size) {}
-
-    bool inside(std::uint32_t address) const {
-        return base_ < address && std::uint64_t{address} <= std::uint64_t{base_} + size_ - 1;
-    }
-    // Only for addresses inside: always an offset within the file.
-    std::size_t offsetOf(std::uint32_t address) const { return half_ + (address - base_); }
-    std::uint32_t addressOf(std::size_t offset) const {
-        return static_cast<std::uint32_t>(base_ + (offset - half_));
-    }
-    bool beyondWindow(std::size_t offset) const { return offset - half_ > 0x7FFFF; }
-
-    void switchToUpperHalf() {
-        base_ = upperHalfBase;
-        half_ = upperHalfOffset;
-        size_ = upperHalfOffset;
-    }
-    std::uint32_t halfOffset() const { return half_; }
-    std::uint32_t size() const { return size_; }
-
-private:
-    std::uint32_t base_;
-    std::uint32_t size_;
-    std::uint32_t half_ = 0;
-};
-
 // The pair search compares whole blocks at a time, with no branch per byte: ROM code holds the
 // first byte of the match word (a TST opcode) in about one byte of a hundred, so stopping at each
 // of them costs more than the compares of a whole block.
@@ -257,15 +228,20 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
     if (!first) return fail(formatText("\nResident modules not found%s", suffixNotKickstart));
     if (fileSize - *first < residentTagSize) return tooShort();
     const std::optional<std::uint16_t> highWord = expectedHighWord(input);
-    if (!highWord || be16(image, *first + 2) != *highWord) {
+    if (!highWord || be16(image, *first + tagField::matchTag) != *highWord) {
         return fail(formatText("Invalid Kickstart base address%s%06X", suffixCorrupted,
-                               static_cast<unsigned>(*first + 2)));
+                               static_cast<unsigned>(*first + tagField::matchTag)));
     }
 
     const auto sumAhead = [walk = input.sumWalk](std::size_t offset) {
         if (walk != nullptr) walk->reach(offset);
     };
-    AddressMap map(std::uint32_t{*highWord} << 16, static_cast<std::uint32_t>(fileSize));
+    // The image answers to mappedBase + 1 up to the window's last byte: the ROM's first bytes
+    // hold no module.
+    AddressMap map(0, static_cast<std::uint32_t>(fileSize), std::uint32_t{*highWord} << 16);
+    const auto inside = [&map](std::uint32_t address) {
+        return map.containsPastFirstByte(address);
+    };
     ModuleTable modules;
     modules.reserve(input.isExtended ? maxModulesExtended : maxModules);
     std::size_t searchStart = 0;
@@ -288,16 +264,19 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
         }
         // A 1 MB custom ROM keeps its main Kickstart in the upper half, mapped at 0xF80000; from
         // the first tag there on, only that half counts.
-        if (map.beyondWindow(o)) map.switchToUpperHalf();
+        if (o - map.romOffset() >= upperHalfOffset) {
+            map = AddressMap(upperHalfOffset, upperHalfOffset, upperHalfBase);
+        }
 
-        const std::uint32_t start = be32(image, o + 2);
-        if (!map.inside(start) || map.offsetOf(start) != o) {
+        const ResidentTag tag = decodeResidentTag(image, o);
+        const std::uint32_t start = tag.matchTag;
+        if (!inside(start) || map.offsetOf(start) != o) {
             if (isFalseTag(input, k)) {
                 skipPending = true;
                 searchStart = o + 1;
                 continue;
             }
-            return fail(invalidModule("start address", o + 2));
+            return fail(invalidModule("start address", o + tagField::matchTag));
         }
         skipPending = false;
 
@@ -305,18 +284,18 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
         module.startOffset = static_cast<std::uint32_t>(o);
         module.address = map.addressOf(o);
 
-        const std::uint32_t end = be32(image, o + 6);
-        if (!map.inside(end) || map.offsetOf(end) < o + residentTagSize) {
-            return fail(invalidModule("continue scan address", o + 6));
+        const std::uint32_t end = tag.endSkip;
+        if (!inside(end) || map.offsetOf(end) < o + residentTagSize) {
+            return fail(invalidModule("continue scan address", o + tagField::endSkip));
         }
         module.endOffset = static_cast<std::uint32_t>(map.offsetOf(end));
         searchStart = module.endOffset;
 
-        module.type = image[o + 12];
-        module.priority = static_cast<std::int8_t>(image[o + 13]);
+        module.type = tag.type;
+        module.priority = tag.priority;
 
-        const std::uint32_t name = be32(image, o + 14);
-        if (map.inside(name)) {
+        const std::uint32_t name = tag.nameAddress;
+        if (inside(name)) {
             sumAhead(map.offsetOf(name) + nameCapacity);
             if (!checkRomText(image, map.offsetOf(name), nameCapacity, input.isExtended,
                               module.name)) {
@@ -324,11 +303,11 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
             }
         } else if (!(input.romIndex == 30 && k == 9 && name == 0 && !input.isExtended)) {
             // The CDTV extended 1.0 ROM has one module without a name.
-            return fail(invalidModule("name address", o + 14));
+            return fail(invalidModule("name address", o + tagField::name));
         }
 
-        const std::uint32_t version = be32(image, o + 18);
-        if (!map.inside(version)) return fail(invalidModule("version address", o + 18));
+        const std::uint32_t version = tag.idStringAddress;
+        if (!inside(version)) return fail(invalidModule("version address", o + tagField::idString));
         const std::size_t versionOffset = map.offsetOf(version);
         sumAhead(versionOffset + idStringCapacity);
         if (!checkRomText(image, versionOffset, idStringCapacity, input.isExtended,
@@ -346,11 +325,11 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
             module.idString.assign(reinterpret_cast<const char*>(raw.data()), length);
         }
 
-        const std::uint32_t init = be32(image, o + 22);
+        const std::uint32_t init = tag.initAddress;
         // Kickstart 1.0 and 1.1 have one module without init code.
-        if (!map.inside(init) &&
+        if (!inside(init) &&
             !((input.romIndex == 1 || input.romIndex == 2) && k == 20 && init == 0)) {
-            return fail(invalidModule("init code address", o + 22));
+            return fail(invalidModule("init code address", o + tagField::init));
         }
         modules.push_back(module);
     }
@@ -361,7 +340,7 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
     if (!input.isExtended && modules.size() != input.expectedModules) {
         return fail(formatText("\nWrong number of resident modules%s", suffixOnlyOriginal));
     }
-    return ScanResult{std::move(modules), map.halfOffset(), map.size()};
+    return ScanResult{std::move(modules), map.romOffset(), map.size()};
 }
 
 }  // namespace vindle

@@ -9,6 +9,7 @@
 #include "analysis/rom_checksum.h"
 #include "base/image_file.h"
 #include "base/messages.h"
+#include "modules/address_map.h"
 
 namespace vindle {
 
@@ -94,28 +95,6 @@ std::vector<BaseVote> countBaseVotes(const std::vector<MatchWord>& words, std::u
     return counted;
 }
 
-// The Amiga addresses of one ROM under its base.
-class RomMap {
-public:
-    RomMap(std::uint32_t romOffset, std::uint32_t size, std::uint32_t base)
-        : romOffset_(romOffset), size_(size), base_(base) {}
-
-    bool inside(std::uint32_t address) const {
-        return base_ <= address && std::uint64_t{address} < std::uint64_t{base_} + size_;
-    }
-    // Inside, or the address just past the ROM's last byte, where the last module may end.
-    bool insideOrEnd(std::uint32_t address) const {
-        return base_ <= address && std::uint64_t{address} <= std::uint64_t{base_} + size_;
-    }
-    std::uint32_t offsetOf(std::uint32_t address) const { return romOffset_ + (address - base_); }
-    std::uint32_t addressOf(std::uint32_t offset) const { return base_ + (offset - romOffset_); }
-
-private:
-    std::uint32_t romOffset_;
-    std::uint32_t size_;
-    std::uint32_t base_;
-};
-
 // Bytes the system's texts never hold: the control characters bar tab, line feed and carriage
 // return, DEL and the C1 controls.
 bool isTextByte(std::uint8_t b) {
@@ -123,16 +102,16 @@ bool isTextByte(std::uint8_t b) {
     return b != 0x7F && !(b >= 0x80 && b < 0xA0);
 }
 
-struct RomText {
+struct TagText {
     std::string bytes;
     bool terminated = false;  // a NUL ends it within maxTextLength bytes and the ROM
 };
 
-RomText readText(Bytes image, std::size_t offset, std::size_t romEnd) {
+TagText readText(Bytes image, std::size_t offset, std::size_t romEnd) {
     const std::size_t window = std::min(romEnd - offset, maxTextLength + 1);
     const auto* start = image.data() + offset;
     const auto* nul = static_cast<const std::uint8_t*>(std::memchr(start, 0, window));
-    RomText text;
+    TagText text;
     text.terminated = nul != nullptr;
     const std::size_t length =
         nul ? static_cast<std::size_t>(nul - start) : std::min(window, maxTextLength);
@@ -140,7 +119,7 @@ RomText readText(Bytes image, std::size_t offset, std::size_t romEnd) {
     return text;
 }
 
-bool isText(const RomText& text) {
+bool isText(const TagText& text) {
     return text.terminated && !text.bytes.empty() &&
            std::all_of(text.bytes.begin(), text.bytes.end(),
                        [](char c) { return isTextByte(static_cast<std::uint8_t>(c)); });
@@ -160,8 +139,8 @@ public:
             findMatchWords(image_, romOffset_, std::size_t{romOffset_} + size_);
         chooseBase(rom.header, words);
         if (rom.header.baseAddress) {
-            const RomMap map(romOffset_, size_, *rom.header.baseAddress);
-            rom.header.resetPcInside = map.inside(rom.header.resetPc);
+            const AddressMap map(romOffset_, size_, *rom.header.baseAddress);
+            rom.header.resetPcInside = map.contains(rom.header.resetPc);
             scan(rom, words, map);
         }
         if (rom.modules.empty()) {
@@ -285,7 +264,7 @@ private:
 
     // The boot scan: word by word, a match word is a tag when its match-tag pointer names the tag
     // itself; after a tag the scan goes on at the tag's end-skip address.
-    void scan(StructureRom& rom, const std::vector<MatchWord>& words, const RomMap& map) {
+    void scan(StructureRom& rom, const std::vector<MatchWord>& words, const AddressMap& map) {
         std::uint32_t resume = romOffset_;
         const StructureModule* enclosing = nullptr;
         for (const MatchWord& word : words) {
@@ -318,31 +297,32 @@ private:
         }
     }
 
-    StructureModule readModule(std::uint32_t o, const RomMap& map) {
+    StructureModule readModule(std::uint32_t o, const AddressMap& map) {
         StructureModule module;
         module.offset = o;
         module.address = map.addressOf(o);
-        module.endSkip = be32(image_, o + 6);
-        module.flags = image_[o + 10];
-        module.version = image_[o + 11];
-        module.type = image_[o + 12];
-        module.priority = static_cast<std::int8_t>(image_[o + 13]);
-        module.nameAddress = be32(image_, o + 14);
-        module.idStringAddress = be32(image_, o + 18);
-        module.initAddress = be32(image_, o + 22);
-        module.endSkipInside = map.insideOrEnd(module.endSkip);
-        module.nameInside = map.inside(module.nameAddress);
-        module.idStringInside = map.inside(module.idStringAddress);
-        module.initInside = map.inside(module.initAddress);
+        const ResidentTag tag = decodeResidentTag(image_, o);
+        module.endSkip = tag.endSkip;
+        module.flags = tag.flags;
+        module.version = tag.version;
+        module.type = tag.type;
+        module.priority = tag.priority;
+        module.nameAddress = tag.nameAddress;
+        module.idStringAddress = tag.idStringAddress;
+        module.initAddress = tag.initAddress;
+        module.endSkipInside = map.containsOrEnd(module.endSkip);
+        module.nameInside = map.contains(module.nameAddress);
+        module.idStringInside = map.contains(module.idStringAddress);
+        module.initInside = map.contains(module.initAddress);
 
-        if (!module.endSkipInside) pointerOutside("end-skip", module.endSkip, o, 6);
-        readModuleText("name", module.nameInside, module.nameAddress, o, 14, map,
+        if (!module.endSkipInside) pointerOutside("end-skip", module.endSkip, o, tagField::endSkip);
+        readModuleText("name", module.nameInside, module.nameAddress, o, tagField::name, map,
                        FindingKind::NameNotText, module.name);
-        readModuleText("ID string", module.idStringInside, module.idStringAddress, o, 18, map,
-                       FindingKind::IdStringNotText, module.idString);
+        readModuleText("ID string", module.idStringInside, module.idStringAddress, o,
+                       tagField::idString, map, FindingKind::IdStringNotText, module.idString);
         // exec calls no init code for a tag whose init address is 0.
         if (!module.initInside && module.initAddress != 0) {
-            pointerOutside("init", module.initAddress, o, 22);
+            pointerOutside("init", module.initAddress, o, tagField::init);
         }
         return module;
     }
@@ -355,14 +335,14 @@ private:
     }
 
     void readModuleText(const char* what, bool inside, std::uint32_t address, std::uint32_t o,
-                        std::uint32_t field, const RomMap& map, FindingKind notText,
+                        std::uint32_t field, const AddressMap& map, FindingKind notText,
                         std::string& out) {
         if (!inside) {
             pointerOutside(what, address, o, field);
             return;
         }
         const std::uint32_t at = map.offsetOf(address);
-        RomText text = readText(image_, at, romEnd());
+        TagText text = readText(image_, at, romEnd());
         if (!isText(text)) {
             const char* why = !text.terminated     ? "has no end within 256 bytes and the ROM"
                               : text.bytes.empty() ? "is empty"
@@ -375,12 +355,12 @@ private:
 
     // The scan goes on at the end-skip address; one that points outside the ROM or back into the
     // tag would stop or loop the boot scan, so here the search goes on after the tag.
-    std::uint32_t nextSearch(const StructureModule& module, const RomMap& map) {
+    std::uint32_t nextSearch(const StructureModule& module, const AddressMap& map) {
         const std::uint32_t afterTag = module.offset + residentTagSize;
         if (!module.endSkipInside) return afterTag;
         const std::uint32_t end = map.offsetOf(module.endSkip);
         if (end < afterTag) {
-            add(FindingKind::EndSkipTooLow, module.offset + 6,
+            add(FindingKind::EndSkipTooLow, module.offset + tagField::endSkip,
                 formatText("the end-skip address %08X of the tag at %06X points before the "
                            "tag's end",
                            static_cast<unsigned>(module.endSkip),
