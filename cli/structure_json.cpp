@@ -6,7 +6,7 @@
 
 #include "cli/json_line.h"
 #include "cli/json_writer.h"
-#include "structure/node_types.h"
+#include "modules/node_types.h"
 
 namespace vindle::cli {
 

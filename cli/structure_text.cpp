@@ -7,7 +7,7 @@
 
 #include "base/messages.h"
 #include "cli/json_line.h"
-#include "structure/node_types.h"
+#include "modules/node_types.h"
 
 namespace vindle::cli {
 

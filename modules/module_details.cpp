@@ -2,35 +2,10 @@
 #include "modules/module_details.h"
 
 #include <algorithm>
-#include <array>
 
 #include "base/messages.h"
 
 namespace vindle {
-
-namespace {
-
-struct TypeName {
-    std::uint8_t type;
-    std::string_view name;
-};
-
-// exec's node types that a resident module may have.
-constexpr std::array<TypeName, 4> typeNames{{
-    {1, "Task"},
-    {3, "Device"},
-    {8, "Resource"},
-    {9, "Library"},
-}};
-
-}  // namespace
-
-std::string_view moduleTypeName(std::uint8_t type) {
-    for (const TypeName& entry : typeNames) {
-        if (entry.type == type) return entry.name;
-    }
-    return "Unknown";
-}
 
 std::string composeModuleDetails(const ResidentModule& module) {
     // The ID string is the image's bytes; it is appended as it stands, not passed through printf.

@@ -8,15 +8,13 @@
 
 #include "base/byte_order.h"
 #include "base/output_file.h"
+#include "modules/node_types.h"
 #include "modules/resident_modules.h"
 
 namespace vindle {
 
 // The module details box before a module is selected.
 inline constexpr std::string_view idleModuleDetails = " Version:\nAddress:\n    Type:\n  Priority:";
-
-// "Task", "Device", "Resource", "Library" or "Unknown" (exec's NT_ node types).
-std::string_view moduleTypeName(std::uint8_t type);
 
 // " Version: ...\nAddress: F80000\n    Type: Library\n  Priority: 105"; the ID string as stored.
 std::string composeModuleDetails(const ResidentModule& module);

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "sequence/analysis.h"
-#include "structure/node_types.h"
+#include "modules/node_types.h"
 #include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
 
@@ -493,19 +493,6 @@ TEST(RomStructure, OddOffsetTagIsTheExactScansOnly) {
     ASSERT_TRUE(exact.succeeded()) << exact.failureText();
     EXPECT_EQ(exact.value().modules.size(), 2u);
     EXPECT_EQ(describeStructure(bytes).moduleCount(), 1u);
-}
-
-TEST(NodeTypes, EveryTypeTheSystemDefinesHasAName) {
-    for (unsigned type = 0; type <= 19; ++type)
-        EXPECT_FALSE(nodeTypeName(static_cast<std::uint8_t>(type)).empty()) << type;
-    EXPECT_EQ(nodeTypeName(1), "Task");
-    EXPECT_EQ(nodeTypeName(9), "Library");
-    EXPECT_EQ(nodeTypeName(13), "Process");
-    EXPECT_EQ(nodeTypeName(254), "User");
-    EXPECT_EQ(nodeTypeName(255), "Extended");
-    EXPECT_EQ(nodeTypeName(20), "");
-    EXPECT_EQ(residentFlagNames(0), "");
-    EXPECT_EQ(residentFlagNames(0x0C), "AFTERDOS|0x08");
 }
 
 }  // namespace
