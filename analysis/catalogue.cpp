@@ -77,7 +77,89 @@ constexpr bool allKeysDistinct() {
     return true;
 }
 
-static_assert(std::size(catalogueRows) == catalogueRowCount, "the catalogue has 50 rows");
+// Each named row with its release: its version label, or for a row whose label its variants
+// supply, the version and revision its key begins with.
+struct RowName {
+    CatalogueRow row;
+    std::string_view versionLabel;
+    std::uint16_t version = 0;
+    std::uint16_t revision = 0;
+};
+
+// clang-format off
+constexpr RowName rowNames[] = {
+    {kick0_7, "0.7"},
+    {kick1_0, "1.0"},
+    {kick1_1_31_34, "1.1 (31.34)"},
+    {kick1_2_33_166, "1.2 (33.166)"},
+    {kick1_2_33_180, "1.2 (33.180)"},
+    {kick1_3_34_5, "1.3 (34.5)"},
+    {kick1_4alpha15_36_15, "1.4 alpha 15 (36.15)"},
+    {kick1_4beta_36_16, "1.4 beta (36.16)"},
+    {kick1_4alpha18_36_20, "1.4 alpha 18 (36.20)"},
+    {kick2_0beta_36_28, "2.0 beta (36.28)"},
+    {kick2_0beta_36_67, "2.0 beta (36.67)"},
+    {kick2_0_36_141, "2.0 (36.141)"},
+    {kick2_01_36_143, "2.01 (36.143)"},
+    {kick2_02_36_207, "2.02 (36.207)"},
+    {kick2_0x_37_92, "2.0x (37.92)"},
+    {kick2_04_37_175, {}, 37, 175},
+    {kick2_0x_37_210, {}, 37, 210},
+    {kick2_05_37_299, "2.05 (37.299)"},
+    {kick2_05_37_300, "2.05 (37.300)"},
+    {kick2_05_37_350, "2.05 (37.350)"},
+    {kick3_0beta_39_65, "3.0 beta (39.65)"},
+    {kick3_0_39_106, "3.0 (39.106)"},
+    {kick3_1_40_55, "3.1 (40.55)"},
+    {kick3_1_40_60, "3.1 (40.60)"},
+    {kick3_1_40_62, {}, 40, 62},
+    {kick3_1_40_63, "3.1 (40.63)"},
+    {kick3_1_40_68, {}, 40, 68},
+    {kick3_1_40_70, {}, 40, 70},
+    {kick3_5_40_71, "3.5 (40.71)"},
+    {kick3_5_44_1, "3.5 (44.1)"},
+    {cdtvExtended1_0_34_1001, "CDTV extended 1.0 (34.1001)"},
+    {cdtvExtended2_7_37_201, "CDTV extended 2.7 (37.201)"},
+    {cdtvExtended2_30_37_201, {}, 2, 30},
+    {cd32Extended3_1_40_60, "CD32 extended 3.1 (40.60)"},
+    {kick3_2beta_43_1, "3.2 beta (43.1)"},
+    {kick3_x_45_57, "3.x (45.57)"},
+    {kick3_x_45_61, "3.x (45.61)"},
+    {kick3_1_40_72, "3.1 (40.72)"},
+    {kick3_x_45_62, "3.x (45.62)"},
+    {kick3_x_45_64, "3.x (45.64)"},
+    {kick3_x_44_72, "3.x (44.72)"},
+    {kick3_1_4_46_143, {}, 46, 143},
+    {kick3_2_47_96, "3.2 (47.96)"},
+    {cdtvExtended2_35_37_201, "CDTV extended 2.35 (37.201)"},
+    {cdtvExtended3_2_37_202, "CDTV extended 3.2 (37.202)"},
+    {kick3_x_45_66, "3.x (45.66)"},
+    {kick3_2_47_102, "3.2 (47.102)"},
+    {kick3_1_40_69, "3.1 (40.69)"},
+    {kick3_1beta_40_3, "3.1 beta (40.3)"},
+    {kick3_1beta_40_9, "3.1 beta (40.9)"},
+};
+// clang-format on
+
+// Every row has a name, in the catalogue's order, and each name is the row of its release.
+constexpr bool everyNameIsItsRow() {
+    if (std::size(rowNames) != std::size(catalogueRows)) return false;
+    for (std::size_t index = 0; index < std::size(rowNames); ++index) {
+        const RowName& name = rowNames[index];
+        if (name.row != index) return false;
+        const CatalogueEntry& entry = catalogueRows[name.row];
+        const bool same = name.versionLabel.empty()
+                              ? entry.versionLabel.empty() && be16(entry.key, 0) == name.version &&
+                                    be16(entry.key, 2) == name.revision
+                              : entry.versionLabel == name.versionLabel;
+        if (!same) return false;
+    }
+    return true;
+}
+
+static_assert(std::size(catalogueRows) == catalogueRowCount,
+              "catalogueRowCount is the rows' count");
+static_assert(everyNameIsItsRow(), "every row's name is the row of its release");
 static_assert(allKeysDistinct(), "every catalogue key is distinct");
 
 }  // namespace

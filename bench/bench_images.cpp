@@ -77,7 +77,7 @@ std::vector<std::uint8_t> kickstartLikeImage(std::size_t size, std::uint32_t see
     ImageBuilder builder(size);
     switch (size) {
         case 0x40000:
-            builder.key(testing::catalogueKeys[3]);
+            builder.key(testing::catalogueKeys[kick1_2_33_166]);
             layModules(builder, firstModule, size - tailRoom, 23, "rom", noise, codeIsSearched);
             break;
         case 0x80000:

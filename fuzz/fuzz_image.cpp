@@ -7,6 +7,7 @@
 #include "analysis/rom_checksum.h"
 #include "modules/resident_modules.h"
 
+#include "analysis/kickstart_layout.h"
 #include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
 
@@ -187,7 +188,7 @@ void imageFromInput(const std::uint8_t* data, std::size_t size, ImageBytes& imag
             image[imageSize - letterTailLength + i] = static_cast<std::uint8_t>('a' + i % 26);
         }
     }
-    putBe32(image, imageSize - 24, recipe.storedChecksum);
+    putBe32(image, storedChecksumOffset(imageSize), recipe.storedChecksum);
 
     for (std::size_t at = headerLength; at + patchLength <= size; at += patchLength) {
         const bool word = data[at] & patchWord;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/catalogue.h"
+
 #include "base/image_file.h"
 
 namespace vindle::fuzz {
@@ -17,7 +19,7 @@ namespace vindle::fuzz {
 //   byte 0      image size (value % 3: 256 KB, 512 KB, 1 MB) and mapping base ((value / 3) % 6:
 //               the builder's default for the size, 0xFC0000, 0xF00000, 0xF80000, 0xE00000,
 //               0x200000; the upper half of a 1 MB image always lies at 0xF80000)
-//   byte 1      catalogue row (value % 51; 50 writes a key that no row has)
+//   byte 1      catalogue row (value % rowChoices; unknownRomIndex writes a key that no row has)
 //   byte 2      number of well-formed modules (value % 71)
 //   byte 3      flags: bit 0 leaves the ROM checksum as the patches make it instead of correcting
 //               it; bit 1 puts the second half of the modules into the upper half of a 1 MB image;
@@ -35,7 +37,7 @@ inline constexpr std::size_t headerLength = 8;
 inline constexpr std::size_t patchLength = 8;
 inline constexpr unsigned sizeChoices = 3;
 inline constexpr unsigned baseChoices = 6;
-inline constexpr unsigned rowChoices = 51;
+inline constexpr unsigned rowChoices = catalogueRowCount + 1;
 inline constexpr unsigned moduleChoices = 71;
 
 inline constexpr std::uint8_t flagLeaveChecksum = 0x01;

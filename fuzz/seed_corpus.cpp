@@ -91,7 +91,10 @@ std::vector<Seed> seedCorpus() {
                 const std::string stem = std::string(sizeNames[sizeChoice]) + "-row" +
                                          std::to_string(row) + "-base" + std::to_string(baseChoice);
                 seeds.push_back({stem, input});
-                if (row == 25 || row == 30 || row == 50 || row == 8) addDamaged(seeds, stem, recipe);
+                if (row == kick3_1_40_63 || row == cdtvExtended1_0_34_1001 ||
+                    row == unknownRomIndex || row == kick1_4alpha18_36_20) {
+                    addDamaged(seeds, stem, recipe);
+                }
                 break;  // one mapping per row and size is enough to start from
             }
         }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 
+#include "analysis/catalogue.h"
 #include "base/image_file.h"
 #include "base/messages.h"
 #include "base/vector_clones.h"
@@ -20,35 +22,60 @@ constexpr std::size_t idStringCapacity = decltype(ResidentModule::idString)::cap
 // The main Kickstart in the upper half of a 1 MB image is mapped where a 512 KB one is.
 constexpr std::uint32_t upperHalfBase = base512K;
 constexpr int anyVariant = -1;
-constexpr unsigned lastRow = 50;
+
+// The rows a rule is for, written like the cells of a table; none means any row.
+class RowList {
+public:
+    constexpr RowList() = default;
+    constexpr RowList(std::initializer_list<CatalogueRow> rows) {
+        // More rows than fit is not a constant expression, so such a table does not compile.
+        if (rows.size() > rows_.size()) throw "too many rows for one rule";
+        for (CatalogueRow row : rows)
+            rows_[count_++] = row;
+    }
+
+    constexpr bool holds(unsigned romIndex) const {
+        return count_ == 0 ||
+               std::find(rows_.begin(), rows_.begin() + count_, romIndex) != rows_.begin() + count_;
+    }
+
+private:
+    std::array<unsigned, 24> rows_{};
+    std::size_t count_ = 0;
+};
 
 // Where the first tag says the ROM is mapped: the high word of its start address. Most ROMs sit
 // at 0xF80000 (512 KB) or 0xFC0000 (256 KB); extended ROMs at 0xF00000 or 0xE00000; pre-release
 // and beta images were loaded into RAM at 0x200000. The first rule that fits decides.
 struct BaseAddressRule {
     std::uint32_t imageSize;
-    unsigned firstRow;
-    unsigned finalRow;
+    RowList rows;
     int variantCode;
-    std::uint16_t highWord;
+    std::uint32_t base;
 };
 
+// The 256 KB images of the extended ROMs (the CDTV's and the A570's) and of every release the
+// catalogue lists after the first of them are mapped at 0xF00000; a row added to the catalogue is
+// a system ROM at 0xFC0000 unless it is added here.
 // clang-format off
 constexpr BaseAddressRule baseAddressRules[] = {
-    {imageSize256K,  0, 29,       anyVariant, 0x00FC},
-    {imageSize256K, 30, lastRow,  anyVariant, 0x00F0},
-    {imageSize1M,    0, lastRow,  anyVariant, 0x00E0},
-    {imageSize512K, 33, 33,       anyVariant, 0x00E0},
-    {imageSize512K,  8,  8,       anyVariant, 0x0020},
-    {imageSize512K, 10, 10,       anyVariant, 0x0020},
-    {imageSize512K, 14, 14,       anyVariant, 0x0020},
-    {imageSize512K, 16, 16,       anyVariant, 0x0020},
-    {imageSize512K, 15, 15,       1,          0x0020},
-    {imageSize512K, 24, 24,       1,          0x0020},
-    {imageSize512K, 26, 26,       1,          0x0020},
-    {imageSize512K, 27, 27,       2,          0x0020},
-    {imageSize512K, 48, 48,       1,          0x0020},
-    {imageSize512K,  0, lastRow,  anyVariant, 0x00F8},
+    {imageSize256K, {cdtvExtended1_0_34_1001, cdtvExtended2_7_37_201, cdtvExtended2_30_37_201,
+                     cd32Extended3_1_40_60, kick3_2beta_43_1, kick3_x_45_57, kick3_x_45_61,
+                     kick3_1_40_72, kick3_x_45_62, kick3_x_45_64, kick3_x_44_72, kick3_1_4_46_143,
+                     kick3_2_47_96, cdtvExtended2_35_37_201, cdtvExtended3_2_37_202, kick3_x_45_66,
+                     kick3_2_47_102, kick3_1_40_69, kick3_1beta_40_3, kick3_1beta_40_9},
+                                                           anyVariant, baseExtension256K},
+    {imageSize256K, {},                                    anyVariant, base256K},
+    {imageSize1M,   {},                                    anyVariant, baseExtended},
+    {imageSize512K, {cd32Extended3_1_40_60},               anyVariant, baseExtended},
+    {imageSize512K, {kick1_4alpha18_36_20, kick2_0beta_36_67, kick2_0x_37_92, kick2_0x_37_210},
+                                                           anyVariant, baseInRam},
+    {imageSize512K, {kick2_04_37_175},                     1,          baseInRam},
+    {imageSize512K, {kick3_1_40_62},                       1,          baseInRam},
+    {imageSize512K, {kick3_1_40_68},                       1,          baseInRam},
+    {imageSize512K, {kick3_1_40_70},                       2,          baseInRam},
+    {imageSize512K, {kick3_1beta_40_3},                    1,          baseInRam},
+    {imageSize512K, {},                                    anyVariant, base512K},
 };
 // clang-format on
 
@@ -63,19 +90,32 @@ struct FalseTag {
 
 // clang-format off
 constexpr FalseTag falseTags[] = {
-    { 0, 16, anyVariant}, { 0, 22, anyVariant},
-    { 1, 14, anyVariant}, { 1, 21, anyVariant},
-    { 2, 21, anyVariant},
-    { 3, 22, 0},
-    { 4, 22, 0},
-    { 4, 21, 1},          { 4, 22, 1},
-    { 5, 22, 0},          { 5, 23, 0},
-    { 5, 21, 1},          { 5, 22, 1},
-    { 6, 22, anyVariant},
-    {33,  2, anyVariant}, {33,  3, anyVariant},
-    {41, 41, 0},          {41, 35, 1},          {41, 40, 2},          {41, 42, 3},
-    {42, 41, 0},          {42, 40, 1},          {42, 42, 2},
-    {46, 41, 0},          {46, 40, 1},          {46, 42, 2},
+    {kick0_7,               16, anyVariant},
+    {kick0_7,               22, anyVariant},
+    {kick1_0,               14, anyVariant},
+    {kick1_0,               21, anyVariant},
+    {kick1_1_31_34,         21, anyVariant},
+    {kick1_2_33_166,        22, 0},
+    {kick1_2_33_180,        22, 0},
+    {kick1_2_33_180,        21, 1},
+    {kick1_2_33_180,        22, 1},
+    {kick1_3_34_5,          22, 0},
+    {kick1_3_34_5,          23, 0},
+    {kick1_3_34_5,          21, 1},
+    {kick1_3_34_5,          22, 1},
+    {kick1_4alpha15_36_15,  22, anyVariant},
+    {cd32Extended3_1_40_60,  2, anyVariant},
+    {cd32Extended3_1_40_60,  3, anyVariant},
+    {kick3_1_4_46_143,      41, 0},
+    {kick3_1_4_46_143,      35, 1},
+    {kick3_1_4_46_143,      40, 2},
+    {kick3_1_4_46_143,      42, 3},
+    {kick3_2_47_96,         41, 0},
+    {kick3_2_47_96,         40, 1},
+    {kick3_2_47_96,         42, 2},
+    {kick3_2_47_102,        41, 0},
+    {kick3_2_47_102,        40, 1},
+    {kick3_2_47_102,        42, 2},
 };
 // clang-format on
 
@@ -92,11 +132,11 @@ struct IdStringException {
 
 // clang-format off
 constexpr IdStringException idStringExceptions[] = {
-    { 4, 18, 0x9B, 1, 54},
-    { 4, 17, 0x9B, 1, 55},
-    { 5, 17, 0x9B, 1, 55},
-    {27,  7, 0x00, 1,  0},
-    {37,  7, 0x00, 1,  0},
+    {kick1_2_33_180, 18, 0x9B, 1, 54},
+    {kick1_2_33_180, 17, 0x9B, 1, 55},
+    {kick1_3_34_5,   17, 0x9B, 1, 55},
+    {kick3_1_40_70,   7, 0x00, 1,  0},
+    {kick3_1_40_72,   7, 0x00, 1,  0},
 };
 // clang-format on
 
@@ -106,10 +146,9 @@ bool variantMatches(int wanted, unsigned variantCode) {
 
 std::optional<std::uint16_t> expectedHighWord(const ScanInput& input) {
     for (const BaseAddressRule& rule : baseAddressRules) {
-        if (rule.imageSize == input.image.size() && rule.firstRow <= input.romIndex &&
-            input.romIndex <= rule.finalRow &&
+        if (rule.imageSize == input.image.size() && rule.rows.holds(input.romIndex) &&
             variantMatches(rule.variantCode, input.variantCode)) {
-            return rule.highWord;
+            return static_cast<std::uint16_t>(rule.base >> 16);
         }
     }
     return std::nullopt;
@@ -301,7 +340,8 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
                               module.name)) {
                 return fail(invalidModule("name string", map.offsetOf(name)));
             }
-        } else if (!(input.romIndex == 30 && k == 9 && name == 0 && !input.isExtended)) {
+        } else if (!(input.romIndex == cdtvExtended1_0_34_1001 && k == 9 && name == 0 &&
+                     !input.isExtended)) {
             // The CDTV extended 1.0 ROM has one module without a name.
             return fail(invalidModule("name address", o + tagField::name));
         }
@@ -327,8 +367,8 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
 
         const std::uint32_t init = tag.initAddress;
         // Kickstart 1.0 and 1.1 have one module without init code.
-        if (!inside(init) &&
-            !((input.romIndex == 1 || input.romIndex == 2) && k == 20 && init == 0)) {
+        if (!inside(init) && !((input.romIndex == kick1_0 || input.romIndex == kick1_1_31_34) &&
+                               k == 20 && init == 0)) {
             return fail(invalidModule("init code address", o + tagField::init));
         }
         modules.push_back(module);

@@ -76,7 +76,7 @@ const std::vector<Release>& releases() {
         for (unsigned row : {30u, 31u, 43u, 44u}) {
             list.push_back({.row = row, .size = k256, .base = 0xF00000});
         }
-        list.push_back({.row = 33, .base = 0xE00000});
+        list.push_back({.row = cd32Extended3_1_40_60, .base = 0xE00000});
 
         const auto add = [&list](unsigned row, std::initializer_list<Release> cases) {
             for (Release release : cases) {
@@ -191,7 +191,7 @@ std::vector<std::uint8_t> releaseImage(const Release& release) {
             builder.base(release.base);
         }
         unsigned built = 0;
-        if (release.row == 33) {
+        if (release.row == cd32Extended3_1_40_60) {
             // The key of the CD32 extended ROM is the start of its first resident tag, at 16.
             const std::uint32_t text = builder.addressOf(0x60);
             builder.text(0x60, "cd32.extended")
@@ -360,7 +360,7 @@ void BoxTextsTest::everySummaryIsShownWhole() {
     for (unsigned row = 0; row < catalogueRowCount; ++row) {
         ImageBuilder builder(0x100000);
         builder.key(catalogueKeys[row]).modules(2);
-        if (row == 33) {
+        if (row == cd32Extended3_1_40_60) {
             // Its key reads as a tag in the upper half; a module that ends past it hides it.
             builder.module({.length = 0x80040 - static_cast<std::uint32_t>(builder.cursor())});
         }
@@ -414,10 +414,16 @@ void BoxTextsTest::longestFailuresAreShownWhole() {
         {"unknown version", ImageBuilder().key({1, 2, 3, 4, 5, 6, 7, 8}).modules(43).build()},
         {"signature", ImageBuilder().signature({0, 0, 0, 0}).modules(43).build()},
         {"mark", ImageBuilder().mark({0, 0, 0, 0}).modules(43).build()},
-        {"bad checksum for this version",
-         ImageBuilder(k256).key(catalogueKeys[2]).storedChecksum(0xDDDDDDDD).modules(22).build()},
-        {"unknown version of row 38",
-         ImageBuilder().key(catalogueKeys[38]).storedChecksum(0xDDDDDDDD).modules(42).build()},
+        {"bad checksum for this version", ImageBuilder(k256)
+                                              .key(catalogueKeys[kick1_1_31_34])
+                                              .storedChecksum(0xDDDDDDDD)
+                                              .modules(22)
+                                              .build()},
+        {"unknown version of row 38", ImageBuilder()
+                                          .key(catalogueKeys[kick3_x_45_62])
+                                          .storedChecksum(0xDDDDDDDD)
+                                          .modules(42)
+                                          .build()},
         {"base address", ImageBuilder().base(0xF00000).modules(43).build()},
         {"no modules", ImageBuilder().build()},
         {"too many modules (45)", ImageBuilder().modules(46).build()},
@@ -432,7 +438,7 @@ void BoxTextsTest::longestFailuresAreShownWhole() {
         {"missing valid tag",
          [] {
              ImageBuilder builder(k256);
-             builder.key(catalogueKeys[0]).modules(16);
+             builder.key(catalogueKeys[kick0_7]).modules(16);
              return builder.tag(builder.cursor(), {}).build();
          }()},
     };
@@ -471,7 +477,9 @@ void BoxTextsTest::longestModuleDetailsAreShownWhole() {
             .build());
     // Row 5 patched against viruses: its 18th module's ID string is copied raw.
     ImageBuilder patched(k256);
-    patched.key(catalogueKeys[5]).mark({0xD6, 0x8A, 0x3D, 0xCA}).storedChecksum(0x15267DB3);
+    patched.key(catalogueKeys[kick1_3_34_5])
+        .mark({0xD6, 0x8A, 0x3D, 0xCA})
+        .storedChecksum(0x15267DB3);
     patched.modules(17).module(
         {.name = "patched.device", .idString = raw, .type = 8, .priority = -128});
     patched.modules(5);

@@ -392,7 +392,7 @@ TEST_F(VindleCheckTest, JsonLinesCarryTheWindowsAnalysis) {
                               "known"}));
     EXPECT_EQ(ok["path"], "ok.rom");
     EXPECT_EQ(ok["accepted"], true);
-    EXPECT_EQ(ok["romIndex"], 25);
+    EXPECT_EQ(ok["romIndex"], unsigned{kick3_1_40_63});
     EXPECT_EQ(ok["variantCode"], 0);
     EXPECT_EQ(ok["release"], "3.1 (40.63)");
     EXPECT_EQ(ok["model"], "500/600/2000");
@@ -1190,7 +1190,7 @@ TEST_F(VindleCheckTest, StructureJsonInEveryLine) {
     EXPECT_EQ(rom["baseAddress"], 0xF80000);
     EXPECT_EQ(rom["baseAddressHex"], "F80000");
     EXPECT_EQ(rom["signatureHex"], "11144EF9");
-    EXPECT_EQ(rom["catalogueRow"], 25);
+    EXPECT_EQ(rom["catalogueRow"], unsigned{kick3_1_40_63});
     EXPECT_EQ(rom["release"], "3.1 (40.63)");
     EXPECT_EQ(rom["version"], 40);
     EXPECT_EQ(rom["revision"], 63);
@@ -1497,7 +1497,7 @@ TEST_F(VindleCheckTest, JsonCarriesTheExactBytesOfAPathThatIsNotUtf8) {
 // sequence with a bell and a line break, which the ROM text check lets through for this variant.
 std::vector<std::uint8_t> patchedImage() {
     ImageBuilder b(0x40000);
-    b.key(testing::catalogueKeys[4]).mark({0xA1, 0xE5, 0xD6, 0xDA}).storedChecksum(0x56F2E2A6);
+    b.key(testing::catalogueKeys[kick1_2_33_180]).mark({0xA1, 0xE5, 0xD6, 0xDA}).storedChecksum(0x56F2E2A6);
     b.base(0xFC0000).modules(18);
     const std::size_t at = b.cursor();
     const std::size_t idAt = 0x30000;

@@ -110,7 +110,7 @@ std::vector<Row> formRows(const RandomKey& key) {
     const ImageBytes a1m = acceptedImage(m1, 1);
     const ImageBytes bad512 = ImageBuilder().modules(43).checksum(ChecksumFix::Wrong).build();
     const ImageBytes bad256 = ImageBuilder(k256)
-                                  .key(testing::catalogueKeys[3])
+                                  .key(testing::catalogueKeys[kick1_2_33_166])
                                   .modules(23)
                                   .checksum(ChecksumFix::Wrong)
                                   .build();
@@ -118,9 +118,9 @@ std::vector<Row> formRows(const RandomKey& key) {
     bad1m[0xFFF00] ^= 1;
     // A release without a ROM checksum: a changed byte leaves its verdict NONE.
     const ImageBytes none256 =
-        ImageBuilder(k256).key(testing::catalogueKeys[30]).base(0xF00000).modules(12).build();
+        ImageBuilder(k256).key(testing::catalogueKeys[cdtvExtended1_0_34_1001]).base(0xF00000).modules(12).build();
     const ImageBytes patchedMark = ImageBuilder(k256)
-                                       .key(testing::catalogueKeys[4])
+                                       .key(testing::catalogueKeys[kick1_2_33_180])
                                        .mark({0xA1, 0xE5, 0xD6, 0xDA})
                                        .be32(4, 0xFC00D2)
                                        .modules(23)

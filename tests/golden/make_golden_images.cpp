@@ -47,7 +47,7 @@ void put(const fs::path& path, Bytes bytes) {
 // model.
 ImageBytes secondRelease() {
     ImageBuilder builder;
-    builder.key(testing::catalogueKeys[21]).modules(43).storedChecksum(0x8B56E930u);
+    builder.key(testing::catalogueKeys[kick3_0_39_106]).modules(43).storedChecksum(0x8B56E930u);
     builder.be32(4, builder.addressOf(0xD2));
     return builder.build();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/catalogue.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
@@ -23,8 +24,8 @@ using testing::RawTag;
 constexpr std::size_t size256K = 0x40000;
 constexpr std::size_t size512K = 0x80000;
 constexpr std::size_t size1M = 0x100000;
-constexpr unsigned plainRow = 25;  // "3.1 (40.63)": no exception of the scanner names it
-constexpr unsigned noRow = 50;     // a 1 MB image that matches no catalogue row
+constexpr unsigned plainRow = kick3_1_40_63;  // no exception of the scanner names it
+constexpr unsigned noRow = unknownRomIndex;   // a 1 MB image that matches no catalogue row
 
 const char* const notFound = "\nResident modules not found.\nThis is not Kickstart image.";
 const char* const tooShort = "\nToo short resident module tag.\nThis is not Kickstart image.";
@@ -434,30 +435,30 @@ TEST_P(BaseAddressTest, FirstTagDecidesTheMapping) {
 
 // clang-format off
 const BaseCase baseCases[] = {
-    {size256K,  0, 0, 0xFC0000, 0xF00000},
-    {size256K, 29, 0, 0xFC0000, 0xF00000},
-    {size256K, 30, 0, 0xF00000, 0xFC0000},
-    {size256K, 44, 0, 0xF00000, 0xFC0000},
-    {size1M,   noRow, 0, 0xE00000, 0xF80000},
-    {size1M,   15, 1, 0xE00000, 0x200000},
-    {size512K, 33, 0, 0xE00000, 0xF80000},
-    {size512K,  8, 0, 0x200000, 0xF80000},
-    {size512K, 10, 0, 0x200000, 0xF80000},
-    {size512K, 14, 0, 0x200000, 0xF80000},
-    {size512K, 16, 1, 0x200000, 0xF80000},
-    {size512K, 15, 0, 0xF80000, 0x200000},
-    {size512K, 15, 1, 0x200000, 0xF80000},
-    {size512K, 24, 1, 0x200000, 0xF80000},
-    {size512K, 24, 0, 0xF80000, 0x200000},
-    {size512K, 26, 1, 0x200000, 0xF80000},
-    {size512K, 26, 2, 0xF80000, 0x200000},
-    {size512K, 48, 1, 0x200000, 0xF80000},
-    {size512K, 48, 2, 0xF80000, 0x200000},
-    {size512K, 27, 2, 0x200000, 0xF80000},
-    {size512K, 27, 1, 0xF80000, 0x200000},
-    {size512K,  9, 0, 0xF80000, 0x200000},
-    {size512K, 25, 0, 0xF80000, 0xFC0000},
-    {size512K, 49, 3, 0xF80000, 0xE00000},
+    {size256K, kick0_7,                 0, 0xFC0000, 0xF00000},
+    {size256K, kick3_5_44_1,            0, 0xFC0000, 0xF00000},
+    {size256K, cdtvExtended1_0_34_1001, 0, 0xF00000, 0xFC0000},
+    {size256K, cdtvExtended3_2_37_202,  0, 0xF00000, 0xFC0000},
+    {size1M,   noRow,                   0, 0xE00000, 0xF80000},
+    {size1M,   kick2_04_37_175,         1, 0xE00000, 0x200000},
+    {size512K, cd32Extended3_1_40_60,   0, 0xE00000, 0xF80000},
+    {size512K, kick1_4alpha18_36_20,    0, 0x200000, 0xF80000},
+    {size512K, kick2_0beta_36_67,       0, 0x200000, 0xF80000},
+    {size512K, kick2_0x_37_92,          0, 0x200000, 0xF80000},
+    {size512K, kick2_0x_37_210,         1, 0x200000, 0xF80000},
+    {size512K, kick2_04_37_175,         0, 0xF80000, 0x200000},
+    {size512K, kick2_04_37_175,         1, 0x200000, 0xF80000},
+    {size512K, kick3_1_40_62,           1, 0x200000, 0xF80000},
+    {size512K, kick3_1_40_62,           0, 0xF80000, 0x200000},
+    {size512K, kick3_1_40_68,           1, 0x200000, 0xF80000},
+    {size512K, kick3_1_40_68,           2, 0xF80000, 0x200000},
+    {size512K, kick3_1beta_40_3,        1, 0x200000, 0xF80000},
+    {size512K, kick3_1beta_40_3,        2, 0xF80000, 0x200000},
+    {size512K, kick3_1_40_70,           2, 0x200000, 0xF80000},
+    {size512K, kick3_1_40_70,           1, 0xF80000, 0x200000},
+    {size512K, kick2_0beta_36_28,       0, 0xF80000, 0x200000},
+    {size512K, kick3_1_40_63,           0, 0xF80000, 0xFC0000},
+    {size512K, kick3_1beta_40_9,        3, 0xF80000, 0xE00000},
 };
 // clang-format on
 
@@ -497,7 +498,7 @@ class FalseTagTest : public ::testing::TestWithParam<FalseTagCase> {};
 TEST_P(FalseTagTest, SkippedMatchLeavesNoGap) {
     const FalseTagCase& c = GetParam();
     ImageBuilder b = imageOf(c.size);
-    b.base(c.row == 33 ? 0xE00000 : baseFor(c.size));
+    b.base(c.row == cd32Extended3_1_40_60 ? 0xE00000 : baseFor(c.size));
     const std::size_t falseAt = withFalseTag(b, c.k);
     b.at(falseAt + 0x40).module();
     const std::vector<std::uint8_t> image = b.build();
@@ -511,7 +512,7 @@ TEST_P(FalseTagTest, SkippedMatchLeavesNoGap) {
 TEST_P(FalseTagTest, SkippedLastMatchIsMissingTag) {
     const FalseTagCase& c = GetParam();
     ImageBuilder b = imageOf(c.size);
-    b.base(c.row == 33 ? 0xE00000 : baseFor(c.size));
+    b.base(c.row == cd32Extended3_1_40_60 ? 0xE00000 : baseFor(c.size));
     withFalseTag(b, c.k);
     const std::vector<std::uint8_t> image = b.build();
     EXPECT_EQ(failureOf(scan(image, c.row, c.variantCode, c.k)), missingTag);
@@ -519,19 +520,19 @@ TEST_P(FalseTagTest, SkippedLastMatchIsMissingTag) {
 
 // clang-format off
 const FalseTagCase falseTagCases[] = {
-    {size256K,  0, 16, 0}, {size256K,  0, 22, 3},
-    {size256K,  1, 14, 0}, {size256K,  1, 21, 2},
-    {size256K,  2, 21, 1},
-    {size256K,  3, 22, 0},
-    {size256K,  4, 22, 0},
-    {size256K,  4, 21, 1}, {size256K,  4, 22, 1},
-    {size256K,  5, 22, 0}, {size256K,  5, 23, 0},
-    {size256K,  5, 21, 1}, {size256K,  5, 22, 1},
-    {size256K,  6, 22, 2},
-    {size512K, 33,  2, 0}, {size512K, 33,  3, 1},
-    {size512K, 41, 41, 0}, {size512K, 41, 35, 1}, {size512K, 41, 40, 2}, {size512K, 41, 42, 3},
-    {size512K, 42, 41, 0}, {size512K, 42, 40, 1}, {size512K, 42, 42, 2},
-    {size512K, 46, 41, 0}, {size512K, 46, 40, 1}, {size512K, 46, 42, 2},
+    {size256K, kick0_7,               16, 0}, {size256K, kick0_7,               22, 3},
+    {size256K, kick1_0,               14, 0}, {size256K, kick1_0,               21, 2},
+    {size256K, kick1_1_31_34,         21, 1},
+    {size256K, kick1_2_33_166,        22, 0},
+    {size256K, kick1_2_33_180,        22, 0},
+    {size256K, kick1_2_33_180,        21, 1}, {size256K, kick1_2_33_180,        22, 1},
+    {size256K, kick1_3_34_5,          22, 0}, {size256K, kick1_3_34_5,          23, 0},
+    {size256K, kick1_3_34_5,          21, 1}, {size256K, kick1_3_34_5,          22, 1},
+    {size256K, kick1_4alpha15_36_15,  22, 2},
+    {size512K, cd32Extended3_1_40_60, 2,  0}, {size512K, cd32Extended3_1_40_60, 3,  1},
+    {size512K, kick3_1_4_46_143,      41, 0}, {size512K, kick3_1_4_46_143,      35, 1}, {size512K, kick3_1_4_46_143,      40, 2}, {size512K, kick3_1_4_46_143,      42, 3},
+    {size512K, kick3_2_47_96,         41, 0}, {size512K, kick3_2_47_96,         40, 1}, {size512K, kick3_2_47_96,         42, 2},
+    {size512K, kick3_2_47_102,        41, 0}, {size512K, kick3_2_47_102,        40, 1}, {size512K, kick3_2_47_102,        42, 2},
 };
 // clang-format on
 
@@ -555,7 +556,7 @@ class UnlistedFalseTagTest : public ::testing::TestWithParam<UnlistedCase> {};
 TEST_P(UnlistedFalseTagTest, FailsWithStartAddress) {
     const UnlistedCase& c = GetParam();
     ImageBuilder b = imageOf(c.size);
-    if (c.size == size512K) b.base(c.row == 33 ? 0xE00000 : 0xF80000);
+    if (c.size == size512K) b.base(c.row == cd32Extended3_1_40_60 ? 0xE00000 : 0xF80000);
     const std::size_t falseAt = withFalseTag(b, c.k);
     b.at(falseAt + 0x40).module();
     const std::vector<std::uint8_t> image = b.build();
@@ -565,16 +566,16 @@ TEST_P(UnlistedFalseTagTest, FailsWithStartAddress) {
 
 // clang-format off
 const UnlistedCase unlistedCases[] = {
-    {size256K,  0, 15, 0, "001002"}, {size256K,  0, 17, 0, "001202"},
-    {size256K,  1, 22, 0, "001702"}, {size256K,  2, 14, 0, "000F02"},
-    {size256K,  3, 22, 1, "001702"}, {size256K,  4, 21, 0, "001602"},
-    {size256K,  5, 23, 1, "001802"}, {size256K,  7, 22, 0, "001702"},
-    {size512K, 33,  1, 0, "000202"}, {size512K, 33,  4, 0, "000502"},
-    {size512K, 41, 41, 1, "002A02"}, {size512K, 41, 35, 0, "002402"},
-    {size512K, 42, 42, 0, "002B02"}, {size512K, 46, 40, 2, "002902"},
-    {size512K, 25, 22, 0, "001702"},
+    {size256K, kick0_7,               15, 0, "001002"}, {size256K, kick0_7,               17, 0, "001202"},
+    {size256K, kick1_0,               22, 0, "001702"}, {size256K, kick1_1_31_34,         14, 0, "000F02"},
+    {size256K, kick1_2_33_166,        22, 1, "001702"}, {size256K, kick1_2_33_180,        21, 0, "001602"},
+    {size256K, kick1_3_34_5,          23, 1, "001802"}, {size256K, kick1_4beta_36_16,     22, 0, "001702"},
+    {size512K, cd32Extended3_1_40_60, 1,  0, "000202"}, {size512K, cd32Extended3_1_40_60, 4,  0, "000502"},
+    {size512K, kick3_1_4_46_143,      41, 1, "002A02"}, {size512K, kick3_1_4_46_143,      35, 0, "002402"},
+    {size512K, kick3_2_47_96,         42, 0, "002B02"}, {size512K, kick3_2_47_102,        40, 2, "002902"},
+    {size512K, kick3_1_40_63,         22, 0, "001702"},
     // Custom 1 MB ROMs have no known false tags, whatever their row.
-    {size1M,    0, 16, 0, "001102"}, {size1M,   41, 41, 0, "002A02"},
+    {size1M,   kick0_7,               16, 0, "001102"}, {size1M,   kick3_1_4_46_143,      41, 0, "002A02"},
 };
 // clang-format on
 
@@ -604,7 +605,7 @@ class MissingFieldTest : public ::testing::TestWithParam<MissingFieldCase> {};
 TEST_P(MissingFieldTest, OnlyTheKnownModulesGoWithout) {
     const MissingFieldCase& c = GetParam();
     ImageBuilder b = imageOf(c.size);
-    if (c.size == size256K) b.base(c.row >= 30 ? 0xF00000 : 0xFC0000);
+    if (c.size == size256K) b.base(c.row >= cdtvExtended1_0_34_1001 ? 0xF00000 : 0xFC0000);
     b.modules(c.k);
     const std::size_t at = b.cursor();
     b.module().be32(at + c.fieldOffset, c.value);
@@ -623,22 +624,29 @@ TEST_P(MissingFieldTest, OnlyTheKnownModulesGoWithout) {
 }
 
 const MissingFieldCase missingFieldCases[] = {
-    {"Row30Module9NoName", size256K, 30, 9, 14, 0, ""},
-    {"Row30Module8NoName", size256K, 30, 8, 14, 0, invalidModule("name address", "00090E")},
-    {"Row30Module10NoName", size256K, 30, 10, 14, 0, invalidModule("name address", "000B0E")},
-    {"Row30Module9NameIsBase", size256K, 30, 9, 14, 0xF00000,
+    {"Row30Module9NoName", size256K, cdtvExtended1_0_34_1001, 9, 14, 0, ""},
+    {"Row30Module8NoName", size256K, cdtvExtended1_0_34_1001, 8, 14, 0,
+     invalidModule("name address", "00090E")},
+    {"Row30Module10NoName", size256K, cdtvExtended1_0_34_1001, 10, 14, 0,
+     invalidModule("name address", "000B0E")},
+    {"Row30Module9NameIsBase", size256K, cdtvExtended1_0_34_1001, 9, 14, 0xF00000,
      invalidModule("name address", "000A0E")},
-    {"Row31Module9NoName", size256K, 31, 9, 14, 0, invalidModule("name address", "000A0E")},
-    {"Row30Module9NoNameIn1M", size1M, 30, 9, 14, 0, invalidModule("name address", "000A0E")},
-    {"Row1Module20NoInit", size256K, 1, 20, 22, 0, ""},
-    {"Row2Module20NoInit", size256K, 2, 20, 22, 0, ""},
-    {"Row1Module19NoInit", size256K, 1, 19, 22, 0, invalidModule("init code address", "001416")},
-    {"Row0Module20NoInit", size256K, 0, 20, 22, 0, invalidModule("init code address", "001516")},
-    {"Row3Module20NoInit", size256K, 3, 20, 22, 0, invalidModule("init code address", "001516")},
-    {"Row1Module20InitIsBase", size256K, 1, 20, 22, 0xFC0000,
+    {"Row31Module9NoName", size256K, cdtvExtended2_7_37_201, 9, 14, 0,
+     invalidModule("name address", "000A0E")},
+    {"Row30Module9NoNameIn1M", size1M, cdtvExtended1_0_34_1001, 9, 14, 0,
+     invalidModule("name address", "000A0E")},
+    {"Row1Module20NoInit", size256K, kick1_0, 20, 22, 0, ""},
+    {"Row2Module20NoInit", size256K, kick1_1_31_34, 20, 22, 0, ""},
+    {"Row1Module19NoInit", size256K, kick1_0, 19, 22, 0,
+     invalidModule("init code address", "001416")},
+    {"Row0Module20NoInit", size256K, kick0_7, 20, 22, 0,
+     invalidModule("init code address", "001516")},
+    {"Row3Module20NoInit", size256K, kick1_2_33_166, 20, 22, 0,
+     invalidModule("init code address", "001516")},
+    {"Row1Module20InitIsBase", size256K, kick1_0, 20, 22, 0xFC0000,
      invalidModule("init code address", "001516")},
     // Unlike the nameless module, the module without init code is not tied to the image size.
-    {"Row2Module20NoInitIn1M", size1M, 2, 20, 22, 0, ""},
+    {"Row2Module20NoInitIn1M", size1M, kick1_1_31_34, 20, 22, 0, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modules, MissingFieldTest, ::testing::ValuesIn(missingFieldCases),
@@ -688,29 +696,32 @@ TEST_P(IdStringExceptionTest, StoresOrFails) {
 }
 
 const IdCase idCases[] = {
-    {"Row4Module18Raw54", size256K, 4, 1, 18, escapedId, escapedId.substr(0, 54), true},
-    {"Row4Module17Raw55", size256K, 4, 1, 17, escapedId, escapedId.substr(0, 55), true},
-    {"Row5Module17Raw55", size256K, 5, 1, 17, escapedId, escapedId.substr(0, 55), true},
-    {"Row4Module18ShortRaw", size256K, 4, 1, 18,
+    {"Row4Module18Raw54", size256K, kick1_2_33_180, 1, 18, escapedId, escapedId.substr(0, 54),
+     true},
+    {"Row4Module17Raw55", size256K, kick1_2_33_180, 1, 17, escapedId, escapedId.substr(0, 55),
+     true},
+    {"Row5Module17Raw55", size256K, kick1_3_34_5, 1, 17, escapedId, escapedId.substr(0, 55), true},
+    {"Row4Module18ShortRaw", size256K, kick1_2_33_180, 1, 18,
      "\x9B"
      "1m\x07",
      "\x9B"
      "1m\x07",
      true},
-    {"Row4Module18CheckedText", size256K, 4, 1, 18, "exec 33.180 (10.7.86)\r\n",
+    {"Row4Module18CheckedText", size256K, kick1_2_33_180, 1, 18, "exec 33.180 (10.7.86)\r\n",
      "exec 33.180 (10.7.86)", true},
-    {"Row4Module18Variant0", size256K, 4, 0, 18, escapedId, "", false},
-    {"Row4Module16", size256K, 4, 1, 16, escapedId, "", false},
-    {"Row5Module18", size256K, 5, 1, 18, escapedId, "", false},
-    {"Row3Module17", size256K, 3, 1, 17, escapedId, "", false},
-    {"Row4Module18OtherFirstByte", size256K, 4, 1, 18, "\x9C" + escapedId.substr(1), "", false},
-    {"Row4Module18EmptyText", size256K, 4, 1, 18, "", "", false},
-    {"Row27Module7Empty", size512K, 27, 1, 7, "", "", true},
-    {"Row37Module7Empty", size512K, 37, 1, 7, "", "", true},
-    {"Row27Module7Variant0Empty", size512K, 27, 0, 7, "", "", false},
-    {"Row37Module8Empty", size512K, 37, 1, 8, "", "", false},
-    {"Row27Module7Short", size512K, 27, 1, 7, "abc", "", false},
-    {"Row25Module7Empty", size512K, 25, 1, 7, "", "", false},
+    {"Row4Module18Variant0", size256K, kick1_2_33_180, 0, 18, escapedId, "", false},
+    {"Row4Module16", size256K, kick1_2_33_180, 1, 16, escapedId, "", false},
+    {"Row5Module18", size256K, kick1_3_34_5, 1, 18, escapedId, "", false},
+    {"Row3Module17", size256K, kick1_2_33_166, 1, 17, escapedId, "", false},
+    {"Row4Module18OtherFirstByte", size256K, kick1_2_33_180, 1, 18, "\x9C" + escapedId.substr(1),
+     "", false},
+    {"Row4Module18EmptyText", size256K, kick1_2_33_180, 1, 18, "", "", false},
+    {"Row27Module7Empty", size512K, kick3_1_40_70, 1, 7, "", "", true},
+    {"Row37Module7Empty", size512K, kick3_1_40_72, 1, 7, "", "", true},
+    {"Row27Module7Variant0Empty", size512K, kick3_1_40_70, 0, 7, "", "", false},
+    {"Row37Module8Empty", size512K, kick3_1_40_72, 1, 8, "", "", false},
+    {"Row27Module7Short", size512K, kick3_1_40_70, 1, 7, "abc", "", false},
+    {"Row25Module7Empty", size512K, kick3_1_40_63, 1, 7, "", "", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modules, IdStringExceptionTest, ::testing::ValuesIn(idCases),

@@ -100,7 +100,7 @@ RunResult runProgram(const char* binary, const fs::path& folder,
 // the A1200, whose stored checksum names the model.
 ImageBytes secondRelease() {
     ImageBuilder builder;
-    builder.key(testing::catalogueKeys[21]).modules(43).storedChecksum(0x8B56E930u);
+    builder.key(testing::catalogueKeys[kick3_0_39_106]).modules(43).storedChecksum(0x8B56E930u);
     builder.be32(4, builder.addressOf(0xD2));
     return builder.build();
 }
@@ -932,7 +932,7 @@ TEST_F(VindleRomTest, FixChecksumSaysWhenTheResultIsNoLongerAKnownVariant) {
 // Kickstart is one image, written as it is.
 TEST_F(VindleRomTest, PlainTakesNoDamagedCopyForASlotAndA1MbRomAsItIs) {
     ImageBytes none = ImageBuilder(0x40000)
-                          .key(testing::catalogueKeys[30])
+                          .key(testing::catalogueKeys[cdtvExtended1_0_34_1001])
                           .base(0xF00000)
                           .modules(12)
                           .build();

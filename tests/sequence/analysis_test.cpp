@@ -21,7 +21,7 @@ TEST(Analysis, TheRow25ExampleIsAcceptedWithItsSummary) {
     const AnalysisResult& result = outcome.value();
 
     EXPECT_EQ(result.image.buffer.data(), block) << "the image is analysed where it was read";
-    EXPECT_EQ(result.romIndex, 25u);
+    EXPECT_EQ(result.romIndex, kick3_1_40_63);
     EXPECT_EQ(result.variantCode, 0u);
     EXPECT_EQ(result.storedChecksum, 0x9FDEEEF6u);
     EXPECT_EQ(result.halfOffset, 0u);
@@ -65,7 +65,11 @@ TEST(Analysis, StopsAtTheFirstFailingStage) {
          ImageBuilder().signature({0x11, 0x11, 0x4E, 0xF8}).build(),
          "\nWrong Kickstart signature (bytes 0-3).\nThis is not Kickstart image."},
         {"unlisted checksum of a row with variants",
-         ImageBuilder().key(catalogueKeys[21]).storedChecksum(0xDEADBEEF).modules(43).build(),
+         ImageBuilder()
+             .key(catalogueKeys[kick3_0_39_106])
+             .storedChecksum(0xDEADBEEF)
+             .modules(43)
+             .build(),
          "\nBad checksum (DEADBEEF) for this version.\nOnly original Kickstarts are supported."},
         {"no modules", ImageBuilder().build(),
          "\nResident modules not found.\nThis is not Kickstart image."},
@@ -97,7 +101,8 @@ TEST(Analysis, OneMegabyteImagesAreCustomKickstartsKeyedByTheirUpperHalf) {
          50, "Custom Kickstart unknown version\r\n"},
         {"the row 25 key at 0x8000C", ImageBuilder(0x100000), 25,
          "Custom Kickstart 3.1 (40.63)\r\n"},
-        {"a row whose label its variants supply", ImageBuilder(0x100000).key(catalogueKeys[41]), 41,
+        {"a row whose label its variants supply",
+         ImageBuilder(0x100000).key(catalogueKeys[kick3_1_4_46_143]), kick3_1_4_46_143,
          "Custom Kickstart \r\n"},
     };
     for (Case& c : cases) {
@@ -121,14 +126,17 @@ TEST(Analysis, NothingOfOneAnalysisReachesTheNext) {
     // A 512 KB pre-release of row 15 completes its entry and sets a variant; a 1 MB image of the
     // same row analysed next still has the stored row's empty label.
     ImageBuilder prerelease;
-    prerelease.key(catalogueKeys[15]).storedChecksum(0x73B3210E).base(0x200000).modules(40);
+    prerelease.key(catalogueKeys[kick2_04_37_175])
+        .storedChecksum(0x73B3210E)
+        .base(0x200000)
+        .modules(40);
     AnalysisOutcome first = analyseImageBytes(prerelease.build());
     ASSERT_TRUE(first.succeeded()) << first.failureText();
     EXPECT_EQ(first.value().effectiveEntry.versionLabel, "2.04 pre (37.175)");
     EXPECT_EQ(first.value().variantCode, 1u);
 
-    AnalysisOutcome second =
-        analyseImageBytes(ImageBuilder(0x100000).key(catalogueKeys[15]).modules(3).build());
+    AnalysisOutcome second = analyseImageBytes(
+        ImageBuilder(0x100000).key(catalogueKeys[kick2_04_37_175]).modules(3).build());
     ASSERT_TRUE(second.succeeded()) << second.failureText();
     EXPECT_EQ(second.value().effectiveEntry.versionLabel, "");
     EXPECT_EQ(second.value().variantCode, 0u);

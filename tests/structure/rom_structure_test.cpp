@@ -288,7 +288,7 @@ TEST(RomStructure, HeaderOfAKickstart) {
     EXPECT_EQ(h.baseCandidates, 3u);
     EXPECT_EQ(h.version, 40);
     EXPECT_EQ(h.revision, 63);
-    EXPECT_EQ(h.catalogueRow, 25u);
+    EXPECT_EQ(h.catalogueRow, kick3_1_40_63);
     EXPECT_EQ(h.releaseLabel, "3.1 (40.63)");
     EXPECT_EQ(h.storedChecksum, 0x12345678u);
     EXPECT_EQ(h.romSum, 0xFFFFFFFFu);
@@ -350,7 +350,7 @@ TEST(RomStructure, SecondHeaderAt256KOfA512KImage) {
 TEST(RomStructure, EachHalfOfA1MImageOnItsOwn) {
     ImageBuilder builder(0x100000);
     builder.footer().sumHalves().modules(2).at(0x80100).modules(3);
-    builder.key(testing::catalogueKeys[25]);
+    builder.key(testing::catalogueKeys[kick3_1_40_63]);
     const RomStructure structure = describeStructure(builder.build());
     ASSERT_EQ(structure.roms.size(), 2u);
     const StructureRom& lower = structure.roms[0];
@@ -363,7 +363,7 @@ TEST(RomStructure, EachHalfOfA1MImageOnItsOwn) {
     EXPECT_EQ(upper.modules.size(), 3u);
     EXPECT_EQ(upper.modules[0].address, 0xF80100u);
     EXPECT_FALSE(lower.header.catalogueRow.has_value());
-    EXPECT_EQ(upper.header.catalogueRow, 25u);
+    EXPECT_EQ(upper.header.catalogueRow, kick3_1_40_63);
     EXPECT_TRUE(lower.header.checksumCorrect && upper.header.checksumCorrect);
     EXPECT_EQ(structure.wholeChecksumCorrect, true);
     EXPECT_EQ(lower.header.secondHeader, false);
@@ -432,11 +432,11 @@ TEST(RomStructure, ListsTheModulesOfTheExactAnalysis) {
              return image.build();
          }},
         {"256 KB, row 3 (23 modules)",
-         [] { return ImageBuilder(0x40000).key(testing::catalogueKeys[3]).modules(23).build(); }},
+         [] { return ImageBuilder(0x40000).key(testing::catalogueKeys[kick1_2_33_166]).modules(23).build(); }},
         {"512 KB at 0x200000, row 8 (38 modules)",
          [] {
              return ImageBuilder()
-                 .key(testing::catalogueKeys[8])
+                 .key(testing::catalogueKeys[kick1_4alpha18_36_20])
                  .base(0x200000)
                  .modules(38)
                  .build();

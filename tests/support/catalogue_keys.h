@@ -4,13 +4,15 @@
 #include <array>
 #include <cstdint>
 
+#include "analysis/catalogue.h"
+
 namespace vindle::testing {
 
-// The version keys (image bytes 12 to 19) of the 50 known Kickstart releases, by row index, kept
+// The version keys (image bytes 12 to 19) of the known Kickstart releases, by row index, kept
 // apart from the analysis's own catalogue so that tests can build an image of any row and check
 // the catalogue against them.
 // clang-format off
-inline constexpr std::array<std::array<std::uint8_t, 8>, 50> catalogueKeys = {{
+inline constexpr std::array<std::array<std::uint8_t, 8>, catalogueRowCount> catalogueKeys = {{
     /*  0 */ {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x1B, 0x00, 0x06},
     /*  1 */ {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x02},
     /*  2 */ {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x1F, 0x00, 0x22},
