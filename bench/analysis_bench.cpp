@@ -43,6 +43,7 @@
 #include "analysis/rom_checksum.h"
 #include "base/vector_clones.h"
 #include "bench/bench_images.h"
+#include "bench/sum_words.h"
 #include "sequence/analysis.h"
 
 namespace {
@@ -51,30 +52,7 @@ using namespace vindle;
 
 const std::size_t sizes[] = {0x40000, 0x80000, 0x100000};
 
-// The sum of the big-endian words, modulo 2^32, in columns vectors of eight independent columns
-// (one AVX2 register each).
-template <std::size_t columns>
-VINDLE_VECTOR_CLONES std::uint32_t sumWords(const std::uint8_t* bytes, std::size_t words) {
-    std::uint32_t sum = 0;
-    std::size_t word = 0;
-#if VINDLE_WORD_VECTORS
-    constexpr std::size_t step = columns * wordVectorLength;
-    WordVector sums[columns] = {};
-    for (; words - word >= step; word += step) {
-        for (std::size_t column = 0; column < columns; ++column) {
-            WordVector values;
-            loadBigEndianWords(bytes + 4 * (word + column * wordVectorLength), values);
-            sums[column] += values;
-        }
-    }
-    for (const WordVector& column : sums)
-        for (std::size_t lane = 0; lane < wordVectorLength; ++lane)
-            sum += column[lane];
-#endif
-    for (; word < words; ++word)
-        sum += loadBigEndianWord(bytes + 4 * word);
-    return sum;
-}
+using bench::sumWords;
 
 // A prepared image and the part of it that the ROM checksum covers.
 struct Prepared {
