@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "bench/sum_words.h"
@@ -37,7 +39,10 @@ bool readWhole(int file, std::uint8_t* into, std::size_t size) {
 
 // The sum over files first, first + step, ...; exits with 1 on a file that cannot be read.
 std::uint32_t sumFiles(char** files, int count, int first, int step) {
-    std::vector<std::uint8_t> buffer;
+    // One block for every file, at a cache line's start (the kernel copies into a block 16 bytes
+    // past one, where malloc puts large blocks, several times slower).
+    constexpr std::size_t largest = 0x100000;
+    const std::unique_ptr<std::uint8_t[]> block(new (std::align_val_t{64}) std::uint8_t[largest]);
     std::uint32_t total = 0;
     for (int k = first; k < count; k += step) {
         const int file = ::open(files[k], O_RDONLY | O_CLOEXEC);
@@ -47,15 +52,17 @@ std::uint32_t sumFiles(char** files, int count, int first, int step) {
             std::exit(1);
         }
         const auto size = static_cast<std::size_t>(status.st_size);
-        // Grown only, never zero-filled after the first time: the kept buffer.
-        if (buffer.size() < size) buffer.resize(size);
-        if (!readWhole(file, buffer.data(), size)) {
+        if (size > largest) {
+            std::fprintf(stderr, "vindle_read_floor: %s is larger than 1 MB\n", files[k]);
+            std::exit(1);
+        }
+        if (!readWhole(file, block.get(), size)) {
             std::fprintf(stderr, "vindle_read_floor: cannot read %s\n", files[k]);
             std::exit(1);
         }
         ::close(file);
         const std::size_t from = size == 0x100000 ? size / 2 : 0;
-        total += vindle::bench::sumWords<2>(buffer.data() + from, (size - from) / 4);
+        total += vindle::bench::sumWords<2>(block.get() + from, (size - from) / 4);
     }
     return total;
 }
