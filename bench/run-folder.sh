@@ -16,6 +16,8 @@
 #                                  crc32, md5 and sha1 of every file, which --json carries)
 #   vindle-check -r --json -j 1    against  sha1sum of the same files  (no goal: a yardstick)
 #   vindle-check -r --structure --json -j 1 against vindle-check -r --json -j 1   (no goal)
+#   vindle-check -q -j 1 of a zip of the folder against  bsdtar -xOf of it  (goal: at most 1.30;
+#                                  needs bsdtar, Debian package libarchive-tools)
 # A pair whose option vindle-check --help does not list is skipped; without -j the serial pairs
 # run without it.
 #
@@ -45,7 +47,7 @@ complete="$folder.complete"
 if [ -f "$folder/.complete" ]; then mv "$folder/.complete" "$complete"; fi
 if [ ! -f "$complete" ]; then
     echo "== Writing $count images to $folder" >&2
-    rm -rf "$folder"
+    rm -rf "$folder" "$folder.zip"
     "$build/bench/vindle_bench_folder" "$folder" "$count" >&2
     touch "$complete"
 fi
@@ -141,5 +143,19 @@ if lists "--structure"; then
         structure_serial json_serial
 else
     echo "vindle-check --structure --json / --json: skipped, vindle-check has no --structure"
+fi
+# The folder as a collector keeps it: one zip archive (made once, beside the folder), checked entry
+# by entry against unpacking it.
+if command -v bsdtar >/dev/null && lists "--json"; then
+    zip="$PWD.zip"
+    if [ ! -f "$zip" ]; then
+        echo "== Writing $zip" >&2
+        bsdtar -c --format zip -f "$zip.part" -- "${files[@]}" && mv "$zip.part" "$zip"
+    fi
+    zip_check=("$check" -q "${serial[@]}" "$zip")
+    zip_unpack=(bsdtar -xOf "$zip")
+    pair "vindle-check -q${serial[*]:+ ${serial[*]}} of a zip / bsdtar -xOf of it" 1.30 zip_check zip_unpack
+else
+    echo "vindle-check of a zip / bsdtar -xOf: skipped, no bsdtar"
 fi
 echo "peak resident memory goal: below 32 MB"
