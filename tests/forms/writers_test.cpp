@@ -84,7 +84,7 @@ TEST(FormWriters, DecodingWhatEveryWriterMadeGivesTheImagesBack) {
                         for (std::size_t n = 2; n <= 8 && chip.size / n >= size; n *= 2) {
                             std::vector<ImageBytes> images;
                             for (std::size_t k = 0; k < n; ++k)
-                                images.push_back(k % 2 == 0 ? x : acceptedImage(size, 20 + k));
+                                images.push_back(k % 2 == 0 ? x : ImageBytes(acceptedImage(size, 20 + k)));
                             const std::vector<Bytes> spans(images.begin(), images.end());
                             for (bool swapped : {false, true}) {
                                 SCOPED_TRACE(std::string(chip.name) + " with " + std::to_string(n) +
