@@ -88,7 +88,9 @@ void writeBuilderImages(const fs::path& folder) {
     // The forms.
     put(folder / "forms/swapped.bin", byteSwap(ok512));
     put(folder / "forms/doubled.rom", repeatImage(ok256, 2));
-    const Bytes two[] = {ok512, secondRelease()};
+    // The second image is named: a view of a temporary would outlive it.
+    const ImageBytes second = secondRelease();
+    const Bytes two[] = {ok512, second};
     put(folder / "forms/switcher.bin", combineSlots(two, 2 * m1).value());
     put(folder / "forms/exchanged.rom", swapHalves(ok1m));
     const SplitPair pair = splitHiLo(ok512);
