@@ -13,8 +13,8 @@
 // - floorReadAndSum: open, read the whole file into a buffer kept from run to run, close, then
 //   floorSum; against analysisOfFile, analyseImage on the same file (cached by the system).
 // - readAndSum and mapAndSum: the two ways to get a file's bytes, each followed by floorSum: a
-//   read into a new block, and a private mapping filled at once. The program reads (see the
-//   README for why), and this pair keeps the figure that decided it.
+//   read into a new block, and a private mapping filled at once. The program reads (see
+//   docs/performance.md for why), and this pair keeps the figure that decided it.
 //
 // analyseImageBytes takes the image over by value. The benchmark hands it the prepared buffer by
 // move and takes the same buffer back out of the result (an accepted image keeps it, unchanged
