@@ -42,18 +42,24 @@ Outcome<ImageBytes> readFailure() {
 }  // namespace
 
 Outcome<ImageBytes> readImageFile(const std::string& path) {
+    ImageBytes block;
+    return readImageFile(FileAt{.path = path.c_str()}, block);
+}
+
+Outcome<ImageBytes> readImageFile(const FileAt& file, ImageBytes& block) {
+    const char* const path = file.path;
 #if VINDLE_POSIX_FILES
     // Block devices are read by their capacity; pipes, sockets and character devices have no size
     // and fail the size test like an empty file.
-    WholeFile read =
-        readWholeFile(path, {.maxSize = imageSize1M, .sizeFits = isImageSize, .blockDevices = true});
+    WholeFile read = readWholeFile(
+        file, {.maxSize = imageSize1M, .sizeFits = isImageSize, .blockDevices = true}, block);
     if (read.succeeded()) return std::move(*read.bytes);
     switch (read.failure) {
         case FileReadFailure::CannotOpen: {
             // A socket cannot be opened at all; like a pipe it is no file of any size. The type
             // is asked only to choose the text.
             struct stat status;
-            if (read.systemError == ENXIO && ::stat(path.c_str(), &status) == 0 &&
+            if (read.systemError == ENXIO && ::stat(path, &status) == 0 &&
                 S_ISSOCK(status.st_mode)) {
                 return wrongSizeFailure();
             }
@@ -87,6 +93,7 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
     }
     stream.clear();
     stream.seekg(0, std::ios::beg);
+    block.clear();
     return readImageStream(stream, fileSize);
 #endif
 }

@@ -98,6 +98,21 @@ public:
 // returns. Fails with the texts of the open, size, allocation and read stages.
 Outcome<ImageBytes> readImageFile(const std::string& path);
 
+// A file to read: its path, and where a walk of its folder holds that folder open, the folder and
+// the file's name in it, so that the name is looked up in that folder alone rather than again
+// from the start of the path.
+struct FileAt {
+    static constexpr int noFolder = -1;
+    const char* path = nullptr;  // the whole path; the file itself when no folder is held
+    int folder = noFolder;       // the held folder's descriptor
+    const char* name = nullptr;  // the file's name in the held folder
+};
+
+// The same, reading into block's storage where it is large enough, so that a run over many files
+// allocates no block per file: the bytes read take the storage over; after a failure block keeps
+// it, emptied.
+Outcome<ImageBytes> readImageFile(const FileAt& file, ImageBytes& block);
+
 // The size, allocation and read stages over a stream already opened, whose length was found to be
 // fileSize. A stream that delivers fewer bytes fails with the read text.
 Outcome<ImageBytes> readImageStream(std::istream& stream, std::uint64_t fileSize);

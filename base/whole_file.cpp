@@ -44,9 +44,18 @@ std::uint64_t capacityOf(int descriptor) {
 }  // namespace
 
 WholeFile readWholeFile(const std::string& path, const FileLimits& limits) {
+    ImageBytes block;
+    return readWholeFile(FileAt{.path = path.c_str()}, limits, block);
+}
+
+WholeFile readWholeFile(const FileAt& place, const FileLimits& limits, ImageBytes& block) {
+    // Emptied first: storage too small for this file is then given up, not copied into the new.
+    block.clear();
+    const bool held = place.folder != FileAt::noFolder;
     int opened;
     do {
-        opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        opened = ::openat(held ? place.folder : AT_FDCWD, held ? place.name : place.path,
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) return failed(FileReadFailure::CannotOpen, errno);
     const Descriptor file(opened);
@@ -65,7 +74,7 @@ WholeFile readWholeFile(const std::string& path, const FileLimits& limits) {
     const bool fits = size <= limits.maxSize && (!limits.sizeFits || limits.sizeFits(size));
     if (!fits) return failed(FileReadFailure::WrongSize, 0, size);
 
-    ImageBytes bytes;
+    ImageBytes& bytes = block;
     try {
         bytes.resizeForOverwrite(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
@@ -82,10 +91,16 @@ WholeFile readWholeFile(const std::string& path, const FileLimits& limits) {
             // network or user-space one may) is read waiting, as any file is. Local files never
             // ask, so they cost no call for it.
             waiting = ::fcntl(file.get(), F_SETFL, 0) == 0;
-            if (!waiting) return failed(FileReadFailure::ReadError, errno, size);
+            if (!waiting) {
+                const int error = errno;
+                bytes.clear();
+                return failed(FileReadFailure::ReadError, error, size);
+            }
         } else if (got == 0 || errno != EINTR) {
             // Cut short under us, or a failed read.
-            return failed(FileReadFailure::ReadError, got == 0 ? 0 : errno, size);
+            const int error = got == 0 ? 0 : errno;
+            bytes.clear();
+            return failed(FileReadFailure::ReadError, error, size);
         }
     }
     WholeFile whole;

@@ -296,12 +296,24 @@ std::optional<InputError> openError(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+FileReport checkFileAt(const FileAt& file, const std::string& path, const Options& options);
+
+}  // namespace
+
 FileReport checkItem(const PathItem& item, const Options& options) {
     if (item.error) return errorReport(item.path, *item.error, options);
-    return checkFile(item.path, options);
+    return checkFileAt(item.file(), item.path, options);
 }
 
 FileReport checkFile(const std::string& path, const Options& options) {
+    return checkFileAt(FileAt{.path = path.c_str()}, path, options);
+}
+
+namespace {
+
+FileReport checkFileAt(const FileAt& file, const std::string& path, const Options& options) {
     if (path == standardInputName) return checkStandardInput(options);
     // An archive is known by its name first, so one of an image's size is opened as what it is.
     const bool archiveNamed = hasArchiveName(path) || hasLzxName(path);
@@ -317,20 +329,15 @@ FileReport checkFile(const std::string& path, const Options& options) {
     AnalysisOutcome outcome = AnalysisOutcome::failure({});
     // The bytes of a file that was read whole and then refused, for its forms and hashes.
     std::optional<ImageBytes> read;
-    if (showsStructure) {
-        Outcome<ImageBytes> image = readImageFile(path);
-        if (image.succeeded()) {
-            structure = describeStructure(image.value());
-            ImageAnalysis analysis = analyseImageKeeping(std::move(image).value());
-            outcome = std::move(analysis.outcome);
-            read = std::move(analysis.refusedBytes);
-        } else {
-            outcome = AnalysisOutcome::failure(image.failureText(), image.failureKind());
-        }
-    } else {
-        ImageAnalysis analysis = analyseImageFile(path);
+    ImageBytes block;
+    Outcome<ImageBytes> image = readImageFile(file, block);
+    if (image.succeeded()) {
+        if (showsStructure) structure = describeStructure(image.value());
+        ImageAnalysis analysis = analyseImageKeeping(std::move(image).value());
         outcome = std::move(analysis.outcome);
         read = std::move(analysis.refusedBytes);
+    } else {
+        outcome = AnalysisOutcome::failure(image.failureText(), image.failureKind());
     }
     if (!outcome.succeeded() && !read) {
         // Nothing was read: the file cannot be opened, or it has none of the three sizes, which
@@ -347,8 +354,6 @@ FileReport checkFile(const std::string& path, const Options& options) {
     return reportOn({path, path, path, nullptr}, std::move(outcome), std::move(read),
                     std::move(structure), options);
 }
-
-namespace {
 
 FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
                     std::optional<ImageBytes> read, std::optional<RomStructure> structure,

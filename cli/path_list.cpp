@@ -4,13 +4,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "archive/archive_reader.h"
 #include "base/image_file.h"
@@ -31,53 +34,116 @@ struct FolderCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
+// Folders held open at once, by all walks of the run together: far fewer than the descriptors a
+// process may have open (1,024 by default), so that the files the pool reads, the archives and
+// the output still open. A folder past it is read and let go, and its files are opened by their
+// paths.
+constexpr int heldFolderLimit = 256;
+std::atomic<int> heldFolders{0};
+
+// A folder still to read: by its name in its parent when the parent is held, else by its path.
+struct PendingFolder {
+    std::string path;
+    std::shared_ptr<const HeldFolder> parent = nullptr;
+    std::size_t nameAt = 0;
+};
+
+int openFolder(const PendingFolder& folder, bool top) {
+    // Links to folders found inside are not followed; a folder named on the command line is
+    // entered even when it is a link.
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW);
+    int opened;
+    do {
+        opened = folder.parent ? ::openat(folder.parent->descriptor(),
+                                          folder.path.c_str() + folder.nameAt, flags)
+                               : ::open(folder.path.c_str(), flags);
+    } while (opened < 0 && errno == EINTR);
+    return opened;
+}
+
 // Walks with an explicit list of folders still to read, so a deep tree cannot exhaust the stack,
 // and reads each folder on its own, so an unreadable subfolder does not end the walk. The folders
 // are read with the system's own calls: running out of memory in the middle of a walk then ends
-// the run with its message, where the library's folder iterator would abort the program.
+// the run with its message, where the library's folder iterator would abort the program. The
+// kind of an entry is taken from the folder where the file system gives it; a file is looked at
+// only for its size (an archive, known by its name, not even for that), a link to learn what it
+// points to, and an entry of no given kind to learn what it is.
 void collectFolder(const std::string& top, std::vector<PathItem>& items, std::size_t& passedOver) {
     const std::size_t first = items.size();
-    std::vector<std::string> pending{top};
+    std::vector<PendingFolder> pending;
+    pending.push_back({top});
+    bool atTop = true;
     while (!pending.empty()) {
-        const std::string folder = std::move(pending.back());
+        const PendingFolder folder = std::move(pending.back());
         pending.pop_back();
-        const std::unique_ptr<DIR, FolderCloser> reading(::opendir(folder.c_str()));
-        if (!reading) {
-            items.push_back({folder, unreadableFolder(errno)});
+        const int opened = openFolder(folder, std::exchange(atTop, false));
+        if (opened < 0) {
+            items.push_back({folder.path, unreadableFolder(errno)});
             continue;
         }
-        const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+        // A held folder keeps the descriptor it was opened with; the folder is read through a
+        // copy of it, which its reading closes.
+        std::shared_ptr<const HeldFolder> held;
+        int readFrom = opened;
+        if (heldFolders.load() < heldFolderLimit) {
+            const int copy = ::fcntl(opened, F_DUPFD_CLOEXEC, 0);
+            if (copy >= 0) {
+                held = std::make_shared<const HeldFolder>(opened);
+                readFrom = copy;
+            }
+        }
+        const std::unique_ptr<DIR, FolderCloser> reading(::fdopendir(readFrom));
+        if (!reading) {
+            const int error = errno;
+            ::close(readFrom);
+            items.push_back({folder.path, unreadableFolder(error)});
+            continue;
+        }
+        const int at = ::dirfd(reading.get());
+        const std::string prefix = folder.path.back() == '/' ? folder.path : folder.path + "/";
         for (;;) {
             errno = 0;
             const dirent* entry = ::readdir(reading.get());
             if (entry == nullptr) {
-                if (errno != 0) items.push_back({folder, unreadableFolder(errno)});
+                if (errno != 0) items.push_back({folder.path, unreadableFolder(errno)});
                 break;
             }
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") continue;
-            // Links to folders are not followed; a link to a file counts as the file.
             struct stat status {};
-            if (::fstatat(::dirfd(reading.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) !=
-                0) {
+            bool looked = false;
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                type = IFTODT(status.st_mode);
+                looked = true;
+            }
+            if (type == DT_DIR) {
+                pending.push_back({prefix + entry->d_name, held, prefix.size()});
                 continue;
             }
-            if (S_ISDIR(status.st_mode)) {
-                pending.push_back(prefix + entry->d_name);
-                continue;
+            // A link to a file counts as the file; a link to a folder is not followed.
+            if (type == DT_LNK) {
+                if (::fstatat(at, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) {
+                    continue;
+                }
+                type = DT_REG;
+                looked = true;
             }
-            if (S_ISLNK(status.st_mode) &&
-                ::fstatat(::dirfd(reading.get()), entry->d_name, &status, 0) != 0) {
-                continue;
-            }
-            if (!S_ISREG(status.st_mode)) continue;
+            if (type != DT_REG) continue;
             // Only files of an image's size, or of a size one of the other forms can have, and
             // archives are taken from a folder, so the notes, keys and pictures kept beside the
             // ROMs are passed over.
+            const bool archive = hasArchiveName(name) || hasLzxName(name);
+            if (!archive && !looked) {
+                if (::fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    !S_ISREG(status.st_mode)) {
+                    continue;
+                }
+            }
             const auto size = static_cast<std::uint64_t>(status.st_size);
-            if (isImageSize(size) || canHoldForm(size) || hasArchiveName(name) ||
-                hasLzxName(name)) {
-                items.push_back({prefix + entry->d_name});
+            if (archive || isImageSize(size) || canHoldForm(size)) {
+                items.push_back({prefix + entry->d_name, std::nullopt, held, prefix.size()});
             } else {
                 ++passedOver;
             }
@@ -88,6 +154,20 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
 }
 
 }  // namespace
+
+HeldFolder::HeldFolder(int descriptor) : descriptor_(descriptor) {
+    heldFolders.fetch_add(1);
+}
+
+HeldFolder::~HeldFolder() {
+    ::close(descriptor_);
+    heldFolders.fetch_sub(1);
+}
+
+FileAt PathItem::file() const {
+    if (!folder) return {.path = path.c_str()};
+    return {.path = path.c_str(), .folder = folder->descriptor(), .name = path.c_str() + nameAt};
+}
 
 PathList collectPaths(const std::vector<std::string>& arguments, bool recursive) {
     PathList list;

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/image_file.h"
 
 namespace vindle::cli {
 
@@ -20,11 +23,32 @@ struct InputError {
 // Standard input, named on the command line and in lines as "-".
 inline constexpr std::string_view standardInputName = "-";
 
+// A folder that the walk keeps open for the files found in it, so that each is opened by its
+// name in the folder, not by its whole path looked up again from the start. Closed when the last
+// file found in it is let go.
+class HeldFolder {
+public:
+    explicit HeldFolder(int descriptor);
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder();
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
 // One path to give the analysis, as the user named it or as found inside a folder, or one that
 // cannot be read, with the reason.
 struct PathItem {
     std::string path;
     std::optional<InputError> error = std::nullopt;
+    // The folder it was found in, when the walk holds it open, and where its name in it starts.
+    std::shared_ptr<const HeldFolder> folder = nullptr;
+    std::size_t nameAt = 0;
+
+    // The file to read: by its name in the held folder, or by its path.
+    FileAt file() const;
 };
 
 struct PathList {

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "cli/path_list.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/whole_file.h"
+#include "tests/support/image_builder.h"
+
+namespace vindle::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry :
+         fs::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// The walk holds a few hundred folders open for the files found in them; a tree of more folders
+// than that is still walked whole, every file opens by what its item says (by its name in a held
+// folder, or by its path past the limit) and gives its own bytes, and no folder stays open once
+// the list is gone.
+TEST(PathList, AWalkOfMoreFoldersThanItHoldsOpenFindsAndOpensEveryFile) {
+    const fs::path root = testing::tempPath("walk-many-folders");
+    fs::remove_all(root);
+    std::vector<std::string> expected;
+    for (int a = 0; a < 20; ++a) {
+        for (int b = 0; b < 16; ++b) {
+            const fs::path folder = root / ("a" + std::to_string(a)) / ("b" + std::to_string(b));
+            fs::create_directories(folder);
+            // Taken by its name, whatever its size; its bytes say where it lies.
+            std::ofstream(folder / "k.zip") << folder.string();
+            std::ofstream(folder / "notes.txt") << "passed over";
+            expected.push_back((folder / "k.zip").string());
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    const std::size_t before = openDescriptors();
+    {
+        const PathList list = collectPaths({root.string()}, true);
+        ASSERT_EQ(list.items.size(), expected.size());
+        EXPECT_EQ(list.passedOver, expected.size());
+        std::size_t held = 0;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            const PathItem& item = list.items[k];
+            EXPECT_EQ(item.path, expected[k]);
+            EXPECT_FALSE(item.error);
+            if (item.folder) ++held;
+            ImageBytes block;
+            const WholeFile read = readWholeFile(item.file(), {.maxSize = 4096}, block);
+            ASSERT_TRUE(read.succeeded()) << item.path;
+            const std::string folder = fs::path(item.path).parent_path().string();
+            EXPECT_EQ(std::string(read.bytes->begin(), read.bytes->end()), folder);
+        }
+        EXPECT_GT(held, 0u);
+        EXPECT_LT(held, expected.size());
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace vindle::cli
