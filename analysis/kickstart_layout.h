@@ -20,6 +20,8 @@ using FourBytes = std::array<std::uint8_t, 4>;
 
 // A 1 MB image is two ROMs: an extension ROM below and the main Kickstart in the upper half.
 inline constexpr std::uint32_t upperHalfOffset = imageSize512K;
+// A 512 KB ROM made of two 256 KB ones has a second header in its middle.
+inline constexpr std::uint32_t secondHeaderOffset = imageSize256K;
 
 // ---- Header ----
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/kickstart_layout.h"
 #include "base/messages.h"
 #include "cli/json_line.h"
 #include "modules/node_types.h"
@@ -114,7 +115,7 @@ void headerLines(std::string& out, const RomHeader& h) {
     }
     if (h.secondHeader) {
         out += *h.secondHeader ? ", a second header at " : ", no second header at ";
-        out += hex6(h.offset + 0x40000);
+        out += hex6(h.offset + secondHeaderOffset);
     }
     out += '\n';
 }

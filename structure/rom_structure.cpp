@@ -16,8 +16,6 @@ namespace vindle {
 namespace {
 
 constexpr std::size_t pointerEnd = tagField::matchTag + 4;  // the match word and its pointer
-// A 512 KB ROM made of two 256 KB ones has a second header in its middle.
-constexpr std::uint32_t secondHeaderOffset = imageSize256K;
 
 // Any signature a Kickstart of the catalogue has, whatever the size or the exception it needs.
 bool isKnownSignature(Bytes rom, std::size_t offset) {

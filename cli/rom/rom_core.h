@@ -37,8 +37,6 @@ inline constexpr int exitError = 2;
 
 inline constexpr std::string_view programName = "vindle-rom";
 
-using vindle::maxFormFileSize;
-
 using cli::describeForm;
 using cli::offsetText;
 using cli::quotedName;
