@@ -54,7 +54,7 @@ std::string badChecksum(std::string_view hexDigits) {
 // One image as the header checks see it: built, then read the way the analysis reads it.
 struct Image {
     std::size_t size = size512K;
-    unsigned row = 25;
+    unsigned row = kick3_1_40_63;
     std::uint32_t storedChecksum = 0;
     FourBytes signature = signature1114;
     FourBytes mark = standardMark;
@@ -131,16 +131,16 @@ INSTANTIATE_TEST_SUITE_P(HeaderChecks, SignatureTest, ::testing::Values(
     SignatureCase{"Extended1109In512KFails",   {.size = size512K, .signature = signature1109}, false, 0},
     SignatureCase{"Extended1109In256KFails",   {.size = size256K, .signature = signature1109}, false, 0},
     SignatureCase{"ZeroSignatureFails",        {.size = size512K, .signature = {0, 0, 0, 0}}, false, 0},
-    SignatureCase{"Row24Exception",            {.size = size512K, .row = 24, .storedChecksum = 0x89D49334, .signature = signature1116}, true, 1},
-    SignatureCase{"Row26ExceptionAE733766",    {.size = size512K, .row = 26, .storedChecksum = 0xAE733766, .signature = signature1116}, true, 1},
-    SignatureCase{"Row26ExceptionDB4247E0",    {.size = size512K, .row = 26, .storedChecksum = 0xDB4247E0, .signature = signature1116}, true, 1},
-    SignatureCase{"Row27Exception",            {.size = size512K, .row = 27, .storedChecksum = 0x356714E3, .signature = signature1116}, true, 2},
-    SignatureCase{"Row48Exception",            {.size = size512K, .row = 48, .storedChecksum = 0xB6B3E987, .signature = signature1116}, true, 1},
-    SignatureCase{"ExceptionIn1MFails",        {.size = size1M,   .row = 24, .storedChecksum = 0x89D49334, .signature = signature1116}, false, 0},
-    SignatureCase{"ExceptionIn256KFails",      {.size = size256K, .row = 24, .storedChecksum = 0x89D49334, .signature = signature1116}, false, 0},
-    SignatureCase{"ExceptionOtherChecksum",    {.size = size512K, .row = 24, .storedChecksum = 0x0CC4ABE0, .signature = signature1116}, false, 0},
-    SignatureCase{"ExceptionChecksumOfRow26",  {.size = size512K, .row = 24, .storedChecksum = 0xAE733766, .signature = signature1116}, false, 0},
-    SignatureCase{"ExceptionOnOtherRowFails",  {.size = size512K, .row = 25, .storedChecksum = 0x89D49334, .signature = signature1116}, false, 0}),
+    SignatureCase{"Row24Exception",            {.size = size512K, .row = kick3_1_40_62, .storedChecksum = 0x89D49334, .signature = signature1116}, true, 1},
+    SignatureCase{"Row26ExceptionAE733766",    {.size = size512K, .row = kick3_1_40_68, .storedChecksum = 0xAE733766, .signature = signature1116}, true, 1},
+    SignatureCase{"Row26ExceptionDB4247E0",    {.size = size512K, .row = kick3_1_40_68, .storedChecksum = 0xDB4247E0, .signature = signature1116}, true, 1},
+    SignatureCase{"Row27Exception",            {.size = size512K, .row = kick3_1_40_70, .storedChecksum = 0x356714E3, .signature = signature1116}, true, 2},
+    SignatureCase{"Row48Exception",            {.size = size512K, .row = kick3_1beta_40_3, .storedChecksum = 0xB6B3E987, .signature = signature1116}, true, 1},
+    SignatureCase{"ExceptionIn1MFails",        {.size = size1M,   .row = kick3_1_40_62, .storedChecksum = 0x89D49334, .signature = signature1116}, false, 0},
+    SignatureCase{"ExceptionIn256KFails",      {.size = size256K, .row = kick3_1_40_62, .storedChecksum = 0x89D49334, .signature = signature1116}, false, 0},
+    SignatureCase{"ExceptionOtherChecksum",    {.size = size512K, .row = kick3_1_40_62, .storedChecksum = 0x0CC4ABE0, .signature = signature1116}, false, 0},
+    SignatureCase{"ExceptionChecksumOfRow26",  {.size = size512K, .row = kick3_1_40_62, .storedChecksum = 0xAE733766, .signature = signature1116}, false, 0},
+    SignatureCase{"ExceptionOnOtherRowFails",  {.size = size512K, .row = kick3_1_40_63, .storedChecksum = 0x89D49334, .signature = signature1116}, false, 0}),
     [](const ::testing::TestParamInfo<SignatureCase>& info) { return info.param.name; });
 // clang-format on
 
@@ -178,16 +178,16 @@ INSTANTIATE_TEST_SUITE_P(HeaderChecks, MarkTest, ::testing::Values(
     MarkCase{"StandardIn512K",            {.size = size512K}, true, 0},
     MarkCase{"StandardIn1M",              {.size = size1M}, true, 0},
     MarkCase{"ZeroMarkFails",             {.size = size512K, .mark = {0, 0, 0, 0}}, false, 0},
-    MarkCase{"Row4A1E5",                  {.size = size256K, .row = 4, .storedChecksum = 0x56F2E2A6, .mark = markA1E5}, true, 1},
-    MarkCase{"Row41116",                  {.size = size256K, .row = 4, .storedChecksum = 0x56F2E2A6, .mark = mark1116}, true, 1},
-    MarkCase{"Row5D68A15267DB3",          {.size = size256K, .row = 5, .storedChecksum = 0x15267DB3, .mark = markD68A}, true, 1},
-    MarkCase{"Row5D68A524A9693",          {.size = size256K, .row = 5, .storedChecksum = 0x524A9693, .mark = markD68A}, true, 1},
-    MarkCase{"Row4MarkIn512KFails",       {.size = size512K, .row = 4, .storedChecksum = 0x56F2E2A6, .mark = mark1116}, false, 0},
-    MarkCase{"Row4MarkIn1MFails",         {.size = size1M,   .row = 4, .storedChecksum = 0x56F2E2A6, .mark = markA1E5}, false, 0},
-    MarkCase{"Row4MarkOtherChecksum",     {.size = size256K, .row = 4, .storedChecksum = 0x15267DB3, .mark = markA1E5}, false, 0},
-    MarkCase{"Row5MarkWith150B7DB3Fails", {.size = size256K, .row = 5, .storedChecksum = 0x150B7DB3, .mark = markD68A}, false, 0},
-    MarkCase{"Row4MarkOnRow5Fails",       {.size = size256K, .row = 5, .storedChecksum = 0x15267DB3, .mark = markA1E5}, false, 0},
-    MarkCase{"Row5MarkOnRow4Fails",       {.size = size256K, .row = 4, .storedChecksum = 0x56F2E2A6, .mark = markD68A}, false, 0}),
+    MarkCase{"Row4A1E5",                  {.size = size256K, .row = kick1_2_33_180, .storedChecksum = 0x56F2E2A6, .mark = markA1E5}, true, 1},
+    MarkCase{"Row41116",                  {.size = size256K, .row = kick1_2_33_180, .storedChecksum = 0x56F2E2A6, .mark = mark1116}, true, 1},
+    MarkCase{"Row5D68A15267DB3",          {.size = size256K, .row = kick1_3_34_5, .storedChecksum = 0x15267DB3, .mark = markD68A}, true, 1},
+    MarkCase{"Row5D68A524A9693",          {.size = size256K, .row = kick1_3_34_5, .storedChecksum = 0x524A9693, .mark = markD68A}, true, 1},
+    MarkCase{"Row4MarkIn512KFails",       {.size = size512K, .row = kick1_2_33_180, .storedChecksum = 0x56F2E2A6, .mark = mark1116}, false, 0},
+    MarkCase{"Row4MarkIn1MFails",         {.size = size1M,   .row = kick1_2_33_180, .storedChecksum = 0x56F2E2A6, .mark = markA1E5}, false, 0},
+    MarkCase{"Row4MarkOtherChecksum",     {.size = size256K, .row = kick1_2_33_180, .storedChecksum = 0x15267DB3, .mark = markA1E5}, false, 0},
+    MarkCase{"Row5MarkWith150B7DB3Fails", {.size = size256K, .row = kick1_3_34_5, .storedChecksum = 0x150B7DB3, .mark = markD68A}, false, 0},
+    MarkCase{"Row4MarkOnRow5Fails",       {.size = size256K, .row = kick1_3_34_5, .storedChecksum = 0x15267DB3, .mark = markA1E5}, false, 0},
+    MarkCase{"Row5MarkOnRow4Fails",       {.size = size256K, .row = kick1_2_33_180, .storedChecksum = 0x56F2E2A6, .mark = markD68A}, false, 0}),
     [](const ::testing::TestParamInfo<MarkCase>& info) { return info.param.name; });
 // clang-format on
 
@@ -244,108 +244,108 @@ constexpr Image row256K(unsigned index, std::uint32_t storedChecksum, FourBytes 
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(HeaderChecks, VariantTest, ::testing::Values(
-    VariantExpectation{row(2, 0x3A284FF8), "1.1 (31.34)", "1000 NTSC", 1985, "", 22, 0},
-    VariantExpectation{row(2, 0xCA71F279), "1.1 (31.34)", "1000 PAL",  1986, "", 22, 0},
+    VariantExpectation{row(kick1_1_31_34, 0x3A284FF8), "1.1 (31.34)", "1000 NTSC", 1985, "", 22, 0},
+    VariantExpectation{row(kick1_1_31_34, 0xCA71F279), "1.1 (31.34)", "1000 PAL",  1986, "", 22, 0},
 
-    VariantExpectation{row(4, 0x56F2E2A6),                 "1.2 (33.180)", "500/1000/2000", 1986, "",                              23, 0},
+    VariantExpectation{row(kick1_2_33_180, 0x56F2E2A6),                 "1.2 (33.180)", "500/1000/2000", 1986, "",                              23, 0},
     VariantExpectation{row256K(4, 0x56F2E2A6, standardMark), "1.2 (33.180)", "500/1000/2000", 1986, "",                            23, 0},
     VariantExpectation{row256K(4, 0x56F2E2A6, markA1E5),   "1.2 (33.180)", "500/1000/2000", 1988, "(hack Guardian 1.1 antivirus)", 23, 1},
     VariantExpectation{row256K(4, 0x56F2E2A6, mark1116),   "1.2 (33.180)", "500/1000/2000", 1988, "(hack Guardian 1.2 antivirus)", 22, 1},
 
-    VariantExpectation{row(5, 0x15267DB3),               "1.3 (34.5)", "500/1000/2000/CDTV", 1987, "",                                  24, 0},
-    VariantExpectation{row(5, 0x150B7DB3),               "1.3 (34.5)", "3000",               1987, "",                                  24, 0},
+    VariantExpectation{row(kick1_3_34_5, 0x15267DB3),               "1.3 (34.5)", "500/1000/2000/CDTV", 1987, "",                                  24, 0},
+    VariantExpectation{row(kick1_3_34_5, 0x150B7DB3),               "1.3 (34.5)", "3000",               1987, "",                                  24, 0},
     VariantExpectation{row256K(5, 0x524A9693, markD68A), "1.3 (34.5)", "500/1000/2000",      1988, "(hack Guardian 1.2 antivirus RAM)", 22, 1},
     VariantExpectation{row256K(5, 0x15267DB3, markD68A), "1.3 (34.5)", "500/1000/2000",      1988, "(hack Guardian 1.2 antivirus FDD)", 23, 1},
 
-    VariantExpectation{row(11, 0xECEED72A), "2.0 (36.141)", "3000", 1990, "",      39, 0},
-    VariantExpectation{row(11, 0x3FF72879), "2.0 (36.141)", "3000", 1990, "(bad)", 39, 0},
+    VariantExpectation{row(kick2_0_36_141, 0xECEED72A), "2.0 (36.141)", "3000", 1990, "",      39, 0},
+    VariantExpectation{row(kick2_0_36_141, 0x3FF72879), "2.0 (36.141)", "3000", 1990, "(bad)", 39, 0},
 
-    VariantExpectation{row(15, 0x000B927C), "2.04 (37.175)",     "500/2000", 1991, "", 40, 0},
-    VariantExpectation{row(15, 0x54876DAB), "2.04 (37.175)",     "3000",     1991, "", 42, 0},
-    VariantExpectation{row(15, 0x73B3210E), "2.04 pre (37.175)", "500/2000", 1991, "", 40, 1},
+    VariantExpectation{row(kick2_04_37_175, 0x000B927C), "2.04 (37.175)",     "500/2000", 1991, "", 40, 0},
+    VariantExpectation{row(kick2_04_37_175, 0x54876DAB), "2.04 (37.175)",     "3000",     1991, "", 42, 0},
+    VariantExpectation{row(kick2_04_37_175, 0x73B3210E), "2.04 pre (37.175)", "500/2000", 1991, "", 40, 1},
 
-    VariantExpectation{row(16, 0x2A0F15A9), "2.0x (37.210)",      "600/2500/3000", 1991, "",       43, 0},
-    VariantExpectation{row(16, 0xE66F399A), "2.0x Plus (37.210)", "600/2500/3000", 1991, "(hack)", 43, 0},
+    VariantExpectation{row(kick2_0x_37_210, 0x2A0F15A9), "2.0x (37.210)",      "600/2500/3000", 1991, "",       43, 0},
+    VariantExpectation{row(kick2_0x_37_210, 0xE66F399A), "2.0x Plus (37.210)", "600/2500/3000", 1991, "(hack)", 43, 0},
 
-    VariantExpectation{row(21, 0x8B56E930), "3.0 (39.106)", "1200", 1992, "", 43, 0},
-    VariantExpectation{row(21, 0x3E3BB5E7), "3.0 (39.106)", "4000", 1992, "", 42, 0},
+    VariantExpectation{row(kick3_0_39_106, 0x8B56E930), "3.0 (39.106)", "1200", 1992, "", 43, 0},
+    VariantExpectation{row(kick3_0_39_106, 0x3E3BB5E7), "3.0 (39.106)", "4000", 1992, "", 42, 0},
 
-    VariantExpectation{row(22, 0x97DC36A2), "3.1 (40.55)", "3000", 1993, "",       42, 0},
-    VariantExpectation{row(22, 0xF90A56C0), "3.1 (40.55)", "4000", 1993, "(hack)", 42, 0},
+    VariantExpectation{row(kick3_1_40_55, 0x97DC36A2), "3.1 (40.55)", "3000", 1993, "",       42, 0},
+    VariantExpectation{row(kick3_1_40_55, 0xF90A56C0), "3.1 (40.55)", "4000", 1993, "(hack)", 42, 0},
 
     VariantExpectation{row1116(24, 0x89D49334), "3.1 beta (40.62)", "600",  1993, "(hack)", 43, 1},
-    VariantExpectation{row(24, 0x0CC4ABE0),     "3.1 (40.62)",      "3000", 1993, "(hack)", 42, 0},
+    VariantExpectation{row(kick3_1_40_62, 0x0CC4ABE0),     "3.1 (40.62)",      "3000", 1993, "(hack)", 42, 0},
 
     VariantExpectation{row1116(26, 0xAE733766), "3.1 beta (40.68)", "600",  1993, "",                        43, 1},
     VariantExpectation{row1116(26, 0xDB4247E0), "3.1 beta (40.68)", "600",  1993, "(hack)",                  43, 1},
-    VariantExpectation{row(26, 0x87BA7A3E),     "3.1 (40.68)",      "1200", 1993, "",                        43, 0},
-    VariantExpectation{row(26, 0x8F4C0C67),     "3.1 (40.68)",      "3000", 1993, "",                        42, 0},
-    VariantExpectation{row(26, 0x45C3145E),     "3.1 (40.68)",      "4000", 1993, "",                        42, 0},
-    VariantExpectation{row(26, 0x44C3115E),     "3.1 (40.68)",      "4000", 1993, "(hack Cloanto emulator)", 42, 0},
+    VariantExpectation{row(kick3_1_40_68, 0x87BA7A3E),     "3.1 (40.68)",      "1200", 1993, "",                        43, 0},
+    VariantExpectation{row(kick3_1_40_68, 0x8F4C0C67),     "3.1 (40.68)",      "3000", 1993, "",                        42, 0},
+    VariantExpectation{row(kick3_1_40_68, 0x45C3145E),     "3.1 (40.68)",      "4000", 1993, "",                        42, 0},
+    VariantExpectation{row(kick3_1_40_68, 0x44C3115E),     "3.1 (40.68)",      "4000", 1993, "(hack Cloanto emulator)", 42, 0},
 
     VariantExpectation{row1116(27, 0x356714E3), "3.1 beta (40.70)", "600",   1994, "(hack)", 43, 2},
-    VariantExpectation{row(27, 0xA580A2DE),     "3.1 (40.70)",      "4000",  1994, "",       42, 0},
-    VariantExpectation{row(27, 0x4E5728D3),     "3.1 (40.70)",      "3000",  1994, "(hack)", 42, 0},
-    VariantExpectation{row(27, 0x47BCEC13),     "3.1 (40.70)",      "4000T", 1994, "",       43, 1},
-    VariantExpectation{row(27, 0xE20F9194),     "3.1 (40.70)",      "4000",  1994, "(hack)", 42, 0},
-    VariantExpectation{row(27, 0x960F9194),     "3.1 (40.70)",      "4000",  1994, "(hack)", 42, 0},
+    VariantExpectation{row(kick3_1_40_70, 0xA580A2DE),     "3.1 (40.70)",      "4000",  1994, "",       42, 0},
+    VariantExpectation{row(kick3_1_40_70, 0x4E5728D3),     "3.1 (40.70)",      "3000",  1994, "(hack)", 42, 0},
+    VariantExpectation{row(kick3_1_40_70, 0x47BCEC13),     "3.1 (40.70)",      "4000T", 1994, "",       43, 1},
+    VariantExpectation{row(kick3_1_40_70, 0xE20F9194),     "3.1 (40.70)",      "4000",  1994, "(hack)", 42, 0},
+    VariantExpectation{row(kick3_1_40_70, 0x960F9194),     "3.1 (40.70)",      "4000",  1994, "(hack)", 42, 0},
 
-    VariantExpectation{row(32, 0x7AB01A03), "CDTV extended 2.30 (37.201)", "CDTV", 1992, "", 14, 0},
-    VariantExpectation{row(32, 0x94FEF2C2), "A570 extended 2.30 (37.201)", "A570", 1992, "", 14, 0},
+    VariantExpectation{row(cdtvExtended2_30_37_201, 0x7AB01A03), "CDTV extended 2.30 (37.201)", "CDTV", 1992, "", 14, 0},
+    VariantExpectation{row(cdtvExtended2_30_37_201, 0x94FEF2C2), "A570 extended 2.30 (37.201)", "A570", 1992, "", 14, 0},
 
-    VariantExpectation{row(36, 0x6A726C2D), "3.x (45.61)", "600",   2014, "(Cloanto)", 43, 0},
-    VariantExpectation{row(36, 0x74E824A9), "3.x (45.61)", "1200",  2014, "(Cloanto)", 43, 0},
-    VariantExpectation{row(36, 0xBB82B9EA), "3.x (45.61)", "3000",  2014, "(Cloanto)", 42, 0},
-    VariantExpectation{row(36, 0xE6DA4C32), "3.x (45.61)", "4000",  2014, "(Cloanto)", 42, 0},
-    VariantExpectation{row(36, 0x5F78EA6C), "3.x (45.61)", "4000T", 2014, "(Cloanto)", 42, 0},
+    VariantExpectation{row(kick3_x_45_61, 0x6A726C2D), "3.x (45.61)", "600",   2014, "(Cloanto)", 43, 0},
+    VariantExpectation{row(kick3_x_45_61, 0x74E824A9), "3.x (45.61)", "1200",  2014, "(Cloanto)", 43, 0},
+    VariantExpectation{row(kick3_x_45_61, 0xBB82B9EA), "3.x (45.61)", "3000",  2014, "(Cloanto)", 42, 0},
+    VariantExpectation{row(kick3_x_45_61, 0xE6DA4C32), "3.x (45.61)", "4000",  2014, "(Cloanto)", 42, 0},
+    VariantExpectation{row(kick3_x_45_61, 0x5F78EA6C), "3.x (45.61)", "4000T", 2014, "(Cloanto)", 42, 0},
 
-    VariantExpectation{row(37, 0x384B9020), "3.1 (40.72)", "600",   2016, "(Hyperion)", 43, 0},
-    VariantExpectation{row(37, 0x86577700), "3.1 (40.72)", "1200",  2016, "(Hyperion)", 43, 0},
-    VariantExpectation{row(37, 0xE6F41CEE), "3.1 (40.72)", "3000",  2016, "(Hyperion)", 42, 0},
-    VariantExpectation{row(37, 0x487E030C), "3.1 (40.72)", "4000",  2016, "(Hyperion)", 42, 0},
-    VariantExpectation{row(37, 0xA2358473), "3.1 (40.72)", "4000T", 2016, "(Hyperion)", 43, 1},
+    VariantExpectation{row(kick3_1_40_72, 0x384B9020), "3.1 (40.72)", "600",   2016, "(Hyperion)", 43, 0},
+    VariantExpectation{row(kick3_1_40_72, 0x86577700), "3.1 (40.72)", "1200",  2016, "(Hyperion)", 43, 0},
+    VariantExpectation{row(kick3_1_40_72, 0xE6F41CEE), "3.1 (40.72)", "3000",  2016, "(Hyperion)", 42, 0},
+    VariantExpectation{row(kick3_1_40_72, 0x487E030C), "3.1 (40.72)", "4000",  2016, "(Hyperion)", 42, 0},
+    VariantExpectation{row(kick3_1_40_72, 0xA2358473), "3.1 (40.72)", "4000T", 2016, "(Hyperion)", 43, 1},
 
-    VariantExpectation{row(38, 0x74E214A2), "3.x (45.62)", "1200",  2014, "(Cloanto)", 43, 0},
-    VariantExpectation{row(38, 0xBB7FA9E3), "3.x (45.62)", "3000",  2014, "(Cloanto)", 42, 0},
-    VariantExpectation{row(38, 0xE6D43C2B), "3.x (45.62)", "4000",  2014, "(Cloanto)", 42, 0},
+    VariantExpectation{row(kick3_x_45_62, 0x74E214A2), "3.x (45.62)", "1200",  2014, "(Cloanto)", 43, 0},
+    VariantExpectation{row(kick3_x_45_62, 0xBB7FA9E3), "3.x (45.62)", "3000",  2014, "(Cloanto)", 42, 0},
+    VariantExpectation{row(kick3_x_45_62, 0xE6D43C2B), "3.x (45.62)", "4000",  2014, "(Cloanto)", 42, 0},
 
-    VariantExpectation{row(39, 0x40DC9858), "3.x (45.64)", "600",   2016, "(Cloanto)", 43, 0},
-    VariantExpectation{row(39, 0x4B5250D4), "3.x (45.64)", "1200",  2016, "(Cloanto)", 43, 0},
-    VariantExpectation{row(39, 0x91F7E605), "3.x (45.64)", "3000",  2016, "(Cloanto)", 42, 0},
-    VariantExpectation{row(39, 0xBD187881), "3.x (45.64)", "4000",  2016, "(Cloanto)", 42, 0},
-    VariantExpectation{row(39, 0x36B716BB), "3.x (45.64)", "4000T", 2016, "(Cloanto)", 43, 0},
+    VariantExpectation{row(kick3_x_45_64, 0x40DC9858), "3.x (45.64)", "600",   2016, "(Cloanto)", 43, 0},
+    VariantExpectation{row(kick3_x_45_64, 0x4B5250D4), "3.x (45.64)", "1200",  2016, "(Cloanto)", 43, 0},
+    VariantExpectation{row(kick3_x_45_64, 0x91F7E605), "3.x (45.64)", "3000",  2016, "(Cloanto)", 42, 0},
+    VariantExpectation{row(kick3_x_45_64, 0xBD187881), "3.x (45.64)", "4000",  2016, "(Cloanto)", 42, 0},
+    VariantExpectation{row(kick3_x_45_64, 0x36B716BB), "3.x (45.64)", "4000T", 2016, "(Cloanto)", 43, 0},
 
-    VariantExpectation{row(41, 0x40674914), "3.1.4 (46.143)",    "600",   2018, "(Hyperion)", 43, 0},
-    VariantExpectation{row(41, 0xBE662BCF), "3.1.4 (46.143) v2", "600",   2018, "(Hyperion)", 43, 0},
-    VariantExpectation{row(41, 0xBBDE2B17), "3.1.4 (46.143)",    "1200",  2018, "(Hyperion)", 43, 0},
-    VariantExpectation{row(41, 0x39DD0DD3), "3.1.4 (46.143) v2", "1200",  2018, "(Hyperion)", 43, 0},
-    VariantExpectation{row(41, 0x92E13716), "3.1.4 (46.143)",    "2000",  2018, "(Hyperion)", 37, 1},
-    VariantExpectation{row(41, 0xDD0F876A), "3.1.4 (46.143)",    "3000",  2018, "(Hyperion)", 42, 2},
-    VariantExpectation{row(41, 0x1A9EF24E), "3.1.4 (46.143) v2", "3000",  2018, "(Hyperion)", 42, 2},
-    VariantExpectation{row(41, 0xDB4414D3), "3.1.4 (46.143)",    "4000",  2018, "(Hyperion)", 42, 2},
-    VariantExpectation{row(41, 0x48415049), "3.1.4 (46.143) v2", "4000",  2018, "(Hyperion)", 42, 2},
-    VariantExpectation{row(41, 0x223EDFAC), "3.1.4 (46.143)",    "4000T", 2018, "(Hyperion)", 43, 3},
+    VariantExpectation{row(kick3_1_4_46_143, 0x40674914), "3.1.4 (46.143)",    "600",   2018, "(Hyperion)", 43, 0},
+    VariantExpectation{row(kick3_1_4_46_143, 0xBE662BCF), "3.1.4 (46.143) v2", "600",   2018, "(Hyperion)", 43, 0},
+    VariantExpectation{row(kick3_1_4_46_143, 0xBBDE2B17), "3.1.4 (46.143)",    "1200",  2018, "(Hyperion)", 43, 0},
+    VariantExpectation{row(kick3_1_4_46_143, 0x39DD0DD3), "3.1.4 (46.143) v2", "1200",  2018, "(Hyperion)", 43, 0},
+    VariantExpectation{row(kick3_1_4_46_143, 0x92E13716), "3.1.4 (46.143)",    "2000",  2018, "(Hyperion)", 37, 1},
+    VariantExpectation{row(kick3_1_4_46_143, 0xDD0F876A), "3.1.4 (46.143)",    "3000",  2018, "(Hyperion)", 42, 2},
+    VariantExpectation{row(kick3_1_4_46_143, 0x1A9EF24E), "3.1.4 (46.143) v2", "3000",  2018, "(Hyperion)", 42, 2},
+    VariantExpectation{row(kick3_1_4_46_143, 0xDB4414D3), "3.1.4 (46.143)",    "4000",  2018, "(Hyperion)", 42, 2},
+    VariantExpectation{row(kick3_1_4_46_143, 0x48415049), "3.1.4 (46.143) v2", "4000",  2018, "(Hyperion)", 42, 2},
+    VariantExpectation{row(kick3_1_4_46_143, 0x223EDFAC), "3.1.4 (46.143)",    "4000T", 2018, "(Hyperion)", 43, 3},
 
-    VariantExpectation{row(42, 0x035D98F3), "3.2 (47.96)", "600",   2021, "(Hyperion)", 45, 0},
-    VariantExpectation{row(42, 0xE3B7D1D5), "3.2 (47.96)", "1200",  2021, "(Hyperion)", 45, 0},
-    VariantExpectation{row(42, 0x2A977A67), "3.2 (47.96)", "3000",  2021, "(Hyperion)", 44, 1},
-    VariantExpectation{row(42, 0x6D8C7641), "3.2 (47.96)", "4000",  2021, "(Hyperion)", 44, 1},
-    VariantExpectation{row(42, 0xD3D65F45), "3.2 (47.96)", "4000T", 2021, "(Hyperion)", 45, 2},
+    VariantExpectation{row(kick3_2_47_96, 0x035D98F3), "3.2 (47.96)", "600",   2021, "(Hyperion)", 45, 0},
+    VariantExpectation{row(kick3_2_47_96, 0xE3B7D1D5), "3.2 (47.96)", "1200",  2021, "(Hyperion)", 45, 0},
+    VariantExpectation{row(kick3_2_47_96, 0x2A977A67), "3.2 (47.96)", "3000",  2021, "(Hyperion)", 44, 1},
+    VariantExpectation{row(kick3_2_47_96, 0x6D8C7641), "3.2 (47.96)", "4000",  2021, "(Hyperion)", 44, 1},
+    VariantExpectation{row(kick3_2_47_96, 0xD3D65F45), "3.2 (47.96)", "4000T", 2021, "(Hyperion)", 45, 2},
 
-    VariantExpectation{row(45, 0x4DB45B1A), "3.x (45.66)", "600",   2017, "(Cloanto)", 43, 0},
-    VariantExpectation{row(45, 0x95A124D9), "3.x (45.66)", "1200",  2017, "(Cloanto)", 43, 0},
-    VariantExpectation{row(45, 0xDB22DCC3), "3.x (45.66)", "3000",  2017, "(Cloanto)", 42, 0},
-    VariantExpectation{row(45, 0x288F19C4), "3.x (45.66)", "4000",  2017, "(Cloanto)", 42, 0},
-    VariantExpectation{row(45, 0xE46E466D), "3.x (45.66)", "4000T", 2017, "(Cloanto)", 43, 0},
+    VariantExpectation{row(kick3_x_45_66, 0x4DB45B1A), "3.x (45.66)", "600",   2017, "(Cloanto)", 43, 0},
+    VariantExpectation{row(kick3_x_45_66, 0x95A124D9), "3.x (45.66)", "1200",  2017, "(Cloanto)", 43, 0},
+    VariantExpectation{row(kick3_x_45_66, 0xDB22DCC3), "3.x (45.66)", "3000",  2017, "(Cloanto)", 42, 0},
+    VariantExpectation{row(kick3_x_45_66, 0x288F19C4), "3.x (45.66)", "4000",  2017, "(Cloanto)", 42, 0},
+    VariantExpectation{row(kick3_x_45_66, 0xE46E466D), "3.x (45.66)", "4000T", 2017, "(Cloanto)", 43, 0},
 
-    VariantExpectation{row(46, 0x4CB8FDD9), "3.2 (47.102)", "600",   2021, "(Hyperion)", 45, 0},
-    VariantExpectation{row(46, 0x7A47FC4D), "3.2 (47.102)", "1200",  2021, "(Hyperion)", 45, 0},
-    VariantExpectation{row(46, 0x4F2D267C), "3.2 (47.102)", "3000",  2021, "(Hyperion)", 44, 1},
-    VariantExpectation{row(46, 0xAF55C477), "3.2 (47.102)", "4000",  2021, "(Hyperion)", 44, 1},
-    VariantExpectation{row(46, 0x96727F60), "3.2 (47.102)", "4000T", 2021, "(Hyperion)", 45, 2},
+    VariantExpectation{row(kick3_2_47_102, 0x4CB8FDD9), "3.2 (47.102)", "600",   2021, "(Hyperion)", 45, 0},
+    VariantExpectation{row(kick3_2_47_102, 0x7A47FC4D), "3.2 (47.102)", "1200",  2021, "(Hyperion)", 45, 0},
+    VariantExpectation{row(kick3_2_47_102, 0x4F2D267C), "3.2 (47.102)", "3000",  2021, "(Hyperion)", 44, 1},
+    VariantExpectation{row(kick3_2_47_102, 0xAF55C477), "3.2 (47.102)", "4000",  2021, "(Hyperion)", 44, 1},
+    VariantExpectation{row(kick3_2_47_102, 0x96727F60), "3.2 (47.102)", "4000T", 2021, "(Hyperion)", 45, 2},
 
     VariantExpectation{row1116(48, 0xB6B3E987), "3.1 beta (40.3)", "600",  1993, "", 43, 1},
-    VariantExpectation{row(48, 0x87F7C4FC),     "3.1 beta (40.3)", "4000", 1993, "", 42, 0}),
+    VariantExpectation{row(kick3_1beta_40_3, 0x87F7C4FC),     "3.1 beta (40.3)", "4000", 1993, "", 42, 0}),
     [](const ::testing::TestParamInfo<VariantExpectation>& info) {
         const Image& image = info.param.image;
         char name[48];
@@ -379,37 +379,37 @@ TEST_P(UnlistedChecksumTest, FailsWithTheRowsText) {
 // case, leading zeros kept. Rows 38 and 41 take such an image for an unknown release.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(HeaderChecks, UnlistedChecksumTest, ::testing::Values(
-    UnlistedChecksum{row(2, 0x00ABCDEF),  badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(4, 0x00ABCDEF),  badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(5, 0x00ABCDEF),  badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(11, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(15, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(16, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(21, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(22, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(24, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(26, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(27, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(32, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(36, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(37, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(38, 0x00ABCDEF), unknownVersion},
-    UnlistedChecksum{row(39, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(41, 0x00ABCDEF), unknownVersion},
-    UnlistedChecksum{row(42, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(45, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(46, 0x00ABCDEF), badChecksum("00ABCDEF")},
-    UnlistedChecksum{row(48, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick1_1_31_34, 0x00ABCDEF),  badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick1_2_33_180, 0x00ABCDEF),  badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick1_3_34_5, 0x00ABCDEF),  badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick2_0_36_141, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick2_04_37_175, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick2_0x_37_210, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_0_39_106, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_1_40_55, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_1_40_62, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_1_40_68, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_1_40_70, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(cdtvExtended2_30_37_201, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_x_45_61, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_1_40_72, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_x_45_62, 0x00ABCDEF), unknownVersion},
+    UnlistedChecksum{row(kick3_x_45_64, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_1_4_46_143, 0x00ABCDEF), unknownVersion},
+    UnlistedChecksum{row(kick3_2_47_96, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_x_45_66, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_2_47_102, 0x00ABCDEF), badChecksum("00ABCDEF")},
+    UnlistedChecksum{row(kick3_1beta_40_3, 0x00ABCDEF), badChecksum("00ABCDEF")},
     // A listed checksum of another row, or of another variant of the same row, is no help.
-    UnlistedChecksum{row(36, 0x74E214A2), badChecksum("74E214A2")},
-    UnlistedChecksum{row(38, 0x6A726C2D), unknownVersion},
-    UnlistedChecksum{row(38, 0x5F78EA6C), unknownVersion},
+    UnlistedChecksum{row(kick3_x_45_61, 0x74E214A2), badChecksum("74E214A2")},
+    UnlistedChecksum{row(kick3_x_45_62, 0x6A726C2D), unknownVersion},
+    UnlistedChecksum{row(kick3_x_45_62, 0x5F78EA6C), unknownVersion},
     // The checksums of a patched image need its patched header bytes as well.
-    UnlistedChecksum{row(24, 0x89D49334), badChecksum("89D49334")},
-    UnlistedChecksum{row(26, 0xAE733766), badChecksum("AE733766")},
-    UnlistedChecksum{row(27, 0x356714E3), badChecksum("356714E3")},
-    UnlistedChecksum{row(48, 0xB6B3E987), badChecksum("B6B3E987")},
-    UnlistedChecksum{row(5, 0x524A9693),  badChecksum("524A9693")},
+    UnlistedChecksum{row(kick3_1_40_62, 0x89D49334), badChecksum("89D49334")},
+    UnlistedChecksum{row(kick3_1_40_68, 0xAE733766), badChecksum("AE733766")},
+    UnlistedChecksum{row(kick3_1_40_70, 0x356714E3), badChecksum("356714E3")},
+    UnlistedChecksum{row(kick3_1beta_40_3, 0xB6B3E987), badChecksum("B6B3E987")},
+    UnlistedChecksum{row(kick1_3_34_5, 0x524A9693),  badChecksum("524A9693")},
     UnlistedChecksum{row256K(4, 0xFFFFFFFF, standardMark), badChecksum("FFFFFFFF")}),
     [](const ::testing::TestParamInfo<UnlistedChecksum>& info) {
         char name[40];
@@ -460,7 +460,7 @@ TEST(HeaderChecksTest, OneMegabyteImageKeepsTheStoredRow) {
 
 TEST(HeaderChecksTest, OneMegabyteImageOfRow41HasAnEmptyLabelEvenWithAListedChecksum) {
     const HeaderChecks checks(
-        {.size = size1M, .row = 41, .storedChecksum = 0x223EDFAC, .signature = signature1109});
+        {.size = size1M, .row = kick3_1_4_46_143, .storedChecksum = 0x223EDFAC, .signature = signature1109});
     Identification identification;
     EXPECT_EQ(checkHeader(checks.input(), identification), std::nullopt);
     EXPECT_EQ(identification.effectiveEntry.versionLabel, "");
@@ -482,12 +482,12 @@ TEST(HeaderChecksTest, OneMegabyteImageOfNoRowIsTheUnknownVersion) {
 // Nothing of an earlier identification survives: the entry and variantCode start afresh.
 TEST(HeaderChecksTest, EachCheckStartsFromTheStoredRow) {
     Identification identification;
-    const HeaderChecks earlier(row(41, 0x223EDFAC));
+    const HeaderChecks earlier(row(kick3_1_4_46_143, 0x223EDFAC));
     ASSERT_EQ(checkHeader(earlier.input(), identification), std::nullopt);
     ASSERT_EQ(identification.variantCode, 3u);
     ASSERT_EQ(identification.effectiveEntry.versionLabel, "3.1.4 (46.143)");
 
-    const HeaderChecks later({.size = size1M, .row = 41, .storedChecksum = 0x223EDFAC});
+    const HeaderChecks later({.size = size1M, .row = kick3_1_4_46_143, .storedChecksum = 0x223EDFAC});
     EXPECT_EQ(checkHeader(later.input(), identification), std::nullopt);
     EXPECT_EQ(identification.effectiveEntry, kickstartCatalogue()[41]);
     EXPECT_EQ(identification.variantCode, 0u);
@@ -496,16 +496,16 @@ TEST(HeaderChecksTest, EachCheckStartsFromTheStoredRow) {
 TEST(HeaderChecksTest, SignatureIsCheckedBeforeMarkAndMarkBeforeVariant) {
     Identification identification;
     const HeaderChecks both(
-        {.row = 2, .storedChecksum = 0x00ABCDEF, .signature = {0, 0, 0, 0}, .mark = {0, 0, 0, 0}});
+        {.row = kick1_1_31_34, .storedChecksum = 0x00ABCDEF, .signature = {0, 0, 0, 0}, .mark = {0, 0, 0, 0}});
     EXPECT_EQ(checkHeader(both.input(), identification), wrongSignature);
     const HeaderChecks markAndChecksum(
-        {.row = 2, .storedChecksum = 0x00ABCDEF, .mark = {0, 0, 0, 0}});
+        {.row = kick1_1_31_34, .storedChecksum = 0x00ABCDEF, .mark = {0, 0, 0, 0}});
     EXPECT_EQ(checkHeader(markAndChecksum.input(), identification), wrongMark);
 }
 
 TEST(HeaderChecksTest, PatchedMarkIn512KImageFailsTheMarkCheck) {
     const HeaderChecks checks(
-        {.size = size512K, .row = 4, .storedChecksum = 0x56F2E2A6, .mark = mark1116});
+        {.size = size512K, .row = kick1_2_33_180, .storedChecksum = 0x56F2E2A6, .mark = mark1116});
     Identification identification;
     EXPECT_EQ(checkHeader(checks.input(), identification), wrongMark);
 }
@@ -514,19 +514,19 @@ TEST(HeaderChecksTest, PatchedMarkIn512KImageFailsTheMarkCheck) {
 TEST(HeaderChecksTest, ShortInputFailsWithoutReadingPastIt) {
     const std::vector<std::uint8_t> twoBytes = {0x11, 0x14};
     Identification identification;
-    EXPECT_EQ(checkHeader({.image = twoBytes, .romIndex = 25}, identification), wrongSignature);
+    EXPECT_EQ(checkHeader({.image = twoBytes, .romIndex = kick3_1_40_63}, identification), wrongSignature);
 
     const std::vector<std::uint8_t> tenBytes = {0x11, 0x14, 0x4E, 0xF9, 0, 0, 0, 0, 0x00, 0x00};
-    EXPECT_EQ(checkHeader({.image = tenBytes, .romIndex = 25}, identification), wrongMark);
+    EXPECT_EQ(checkHeader({.image = tenBytes, .romIndex = kick3_1_40_63}, identification), wrongMark);
 
-    EXPECT_EQ(checkHeader({.image = Bytes{}, .romIndex = 4}, identification), wrongSignature);
+    EXPECT_EQ(checkHeader({.image = Bytes{}, .romIndex = kick1_2_33_180}, identification), wrongSignature);
 }
 
 // The entries the variants make are the ones the identification completes for images: each is
 // its row with the variant's cells, so a caller sizing its texts by them sees every summary.
 TEST(HeaderChecksTest, VariantEntriesAreTheRowsCompletedByEachCase) {
     const std::vector<CatalogueEntry> entries = variantEntries();
-    const HeaderChecks ntsc({.size = size256K, .row = 2, .storedChecksum = 0x3A284FF8});
+    const HeaderChecks ntsc({.size = size256K, .row = kick1_1_31_34, .storedChecksum = 0x3A284FF8});
     Identification identification;
     ASSERT_EQ(checkHeader(ntsc.input(), identification), std::nullopt);
     const auto same = [&](const CatalogueEntry& entry) {

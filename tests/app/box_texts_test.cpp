@@ -419,7 +419,7 @@ void BoxTextsTest::longestFailuresAreShownWhole() {
                                               .storedChecksum(0xDDDDDDDD)
                                               .modules(22)
                                               .build()},
-        {"unknown version of row 38", ImageBuilder()
+        {"unknown version of 3.x (45.62)", ImageBuilder()
                                           .key(catalogueKeys[kick3_x_45_62])
                                           .storedChecksum(0xDDDDDDDD)
                                           .modules(42)
@@ -475,7 +475,7 @@ void BoxTextsTest::longestModuleDetailsAreShownWhole() {
             .module({.name = "wide.resource", .idString = longest, .type = 8, .priority = -128})
             .modules(42)
             .build());
-    // Row 5 patched against viruses: its 18th module's ID string is copied raw.
+    // 1.3 (34.5) patched against viruses: its 18th module's ID string is copied raw.
     ImageBuilder patched(k256);
     patched.key(catalogueKeys[kick1_3_34_5])
         .mark({0xD6, 0x8A, 0x3D, 0xCA})

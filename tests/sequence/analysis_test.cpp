@@ -92,14 +92,14 @@ TEST(Analysis, OneMegabyteImagesAreCustomKickstartsKeyedByTheirUpperHalf) {
         const char* firstLine;
     };
     Case cases[] = {
-        {"no key matches", ImageBuilder(0x100000).key({9, 9, 9, 9, 9, 9, 9, 9}), 50,
+        {"no key matches", ImageBuilder(0x100000).key({9, 9, 9, 9, 9, 9, 9, 9}), unknownRomIndex,
          "Custom Kickstart unknown version\r\n"},
         {"a key at offset 12 only",
          ImageBuilder(0x100000)
              .key({9, 9, 9, 9, 9, 9, 9, 9})
              .bytes(12, {0, 0x28, 0, 0x3F, 0, 0x28, 0, 0x0A}),
-         50, "Custom Kickstart unknown version\r\n"},
-        {"the row 25 key at 0x8000C", ImageBuilder(0x100000), 25,
+         unknownRomIndex, "Custom Kickstart unknown version\r\n"},
+        {"the key of 3.1 (40.63) at 0x8000C", ImageBuilder(0x100000), kick3_1_40_63,
          "Custom Kickstart 3.1 (40.63)\r\n"},
         {"a row whose label its variants supply",
          ImageBuilder(0x100000).key(catalogueKeys[kick3_1_4_46_143]), kick3_1_4_46_143,
@@ -123,7 +123,7 @@ TEST(Analysis, OneMegabyteImagesAreCustomKickstartsKeyedByTheirUpperHalf) {
 }
 
 TEST(Analysis, NothingOfOneAnalysisReachesTheNext) {
-    // A 512 KB pre-release of row 15 completes its entry and sets a variant; a 1 MB image of the
+    // A 512 KB pre-release of 2.04 (37.175) completes its entry and sets a variant; a 1 MB image of the
     // same row analysed next still has the stored row's empty label.
     ImageBuilder prerelease;
     prerelease.key(catalogueKeys[kick2_04_37_175])

@@ -431,9 +431,9 @@ TEST(RomStructure, ListsTheModulesOfTheExactAnalysis) {
              image.modules(43).bytes(0x180, {0x4A, 0xFC, 0x00, 0x00, 0x00, 0x00});
              return image.build();
          }},
-        {"256 KB, row 3 (23 modules)",
+        {"256 KB, 1.2 (33.166) (23 modules)",
          [] { return ImageBuilder(0x40000).key(testing::catalogueKeys[kick1_2_33_166]).modules(23).build(); }},
-        {"512 KB at 0x200000, row 8 (38 modules)",
+        {"512 KB at 0x200000, 1.4 alpha 18 (36.20) (38 modules)",
          [] {
              return ImageBuilder()
                  .key(testing::catalogueKeys[kick1_4alpha18_36_20])

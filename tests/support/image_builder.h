@@ -98,7 +98,7 @@ std::uint32_t onesComplementSum(const std::vector<std::uint8_t>& image, std::siz
 
 // An image the analysis accepts with the verdict OK: 256 KB of row "1.2 (33.166)" with 23 modules,
 // 512 KB of row "3.1 (40.63)" with 43 modules, or a 1 MB custom Kickstart: an extension ROM with
-// one module in its lower half, and a Kickstart with row 25's key and 43 modules in its upper half.
+// one module in its lower half, and a Kickstart with the key of "3.1 (40.63)" and 43 modules in its upper half.
 // Images of different seeds differ (in their stored checksum and in a byte after the modules).
 std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed = 0);
 
