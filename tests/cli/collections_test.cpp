@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/kickstart_disk.h"
+#include "tests/support/program_run.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/image_builder.h"
 
@@ -29,12 +30,8 @@ using testing::ArchiveMember;
 using testing::asString;
 using testing::ImageBuilder;
 using testing::makeArchive;
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing::RunResult;
+using testing::runProgram;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,50 +40,6 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Runs the program in folder; standard input is a pipe that carries input.
-RunResult runProgram(const char* binary, const fs::path& folder,
-                     const std::vector<std::string>& arguments, const std::string& input = {}) {
-    const fs::path outPath = folder / ".stdout";
-    const fs::path errPath = folder / ".stderr";
-    int ends[2];
-    if (::pipe(ends) != 0) return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (outFd < 0 || errFd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::dup2(ends[0], STDIN_FILENO);
-        ::close(ends[0]);
-        ::close(ends[1]);
-        ::dup2(outFd, STDOUT_FILENO);
-        ::dup2(errFd, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(binary)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(binary, argv.data());
-        ::_exit(127);
-    }
-    ::close(ends[0]);
-    // The program may stop reading early (a stream too long); what it did not take is dropped.
-    ::signal(SIGPIPE, SIG_IGN);
-    for (std::size_t at = 0; at < input.size();) {
-        const ssize_t wrote = ::write(ends[1], input.data() + at, input.size() - at);
-        if (wrote <= 0) break;
-        at += static_cast<std::size_t>(wrote);
-    }
-    ::close(ends[1]);
-    int wait = 0;
-    ::waitpid(child, &wait, 0);
-    RunResult result;
-    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
 }
 
 const std::string okLine =
@@ -117,10 +70,14 @@ protected:
     }
 
     RunResult check(const std::vector<std::string>& arguments, const std::string& input = {}) {
-        return runProgram(VINDLE_CHECK_BINARY, folder_, arguments, input);
+        testing::RunSettings settings;
+        settings.input = input;
+        return runProgram(VINDLE_CHECK_BINARY, folder_, arguments, settings);
     }
     RunResult rom(const std::vector<std::string>& arguments) {
-        return runProgram(VINDLE_ROM_BINARY, folder_, arguments);
+        testing::RunSettings settings;
+        settings.input = std::string();
+        return runProgram(VINDLE_ROM_BINARY, folder_, arguments, settings);
     }
     void put(const std::string& name, const std::string& bytes) { writeFile(folder_ / name, bytes); }
 

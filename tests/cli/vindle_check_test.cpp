@@ -34,6 +34,7 @@
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
+#include "tests/support/program_run.h"
 #include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
 
@@ -44,12 +45,16 @@ namespace fs = std::filesystem;
 using testing::ChecksumFix;
 using testing::ImageBuilder;
 using testing::ModuleSpec;
+using testing::RunResult;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+// Runs vindle-check in folder with the arguments; standard output goes to stdoutTo when given.
+RunResult runCheck(const fs::path& folder, const std::vector<std::string>& arguments,
+                   const std::string& stdoutTo = {}, const std::function<void()>& inChild = {}) {
+    testing::RunSettings settings;
+    settings.stdoutTo = stdoutTo;
+    settings.inChild = inChild;
+    return testing::runProgram(VINDLE_CHECK_BINARY, folder, arguments, settings);
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -62,42 +67,6 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 void writeFile(const fs::path& path, Bytes bytes) {
     writeFile(path, std::string(bytes.begin(), bytes.end()));
-}
-
-// Runs vindle-check in folder with the arguments; standard output goes to stdoutTo when given.
-// inChild runs in the child just before the program starts (to give it another standard output
-// or a limit).
-RunResult runCheck(const fs::path& folder, const std::vector<std::string>& arguments,
-                   const std::string& stdoutTo = {}, const std::function<void()>& inChild = {}) {
-    const fs::path outPath = folder / ".stdout";
-    const fs::path errPath = folder / ".stderr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const std::string out = stdoutTo.empty() ? outPath.string() : stdoutTo;
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || outFd < 0 || errFd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(outFd, STDOUT_FILENO);
-        ::dup2(errFd, STDERR_FILENO);
-        if (inChild) inChild();
-        std::vector<char*> argv{const_cast<char*>(VINDLE_CHECK_BINARY)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(VINDLE_CHECK_BINARY, argv.data());
-        ::_exit(127);
-    }
-    int wait = 0;
-    ::waitpid(child, &wait, 0);
-    RunResult result;
-    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    if (stdoutTo.empty()) result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
 }
 
 // A fresh folder for each test, with the images most tests use.

@@ -29,6 +29,7 @@
 #include "forms/split.h"
 #include "identity/hashes.h"
 #include "sequence/analysis.h"
+#include "tests/support/program_run.h"
 #include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
 
@@ -38,16 +39,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::acceptedImage;
 using testing::ImageBuilder;
+using testing::RunResult;
+using testing::runProgram;
 
 constexpr std::size_t k256 = 0x40000;
 constexpr std::size_t k512 = 0x80000;
 constexpr std::size_t m1 = 0x100000;
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 ImageBytes readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,38 +62,7 @@ std::string readText(const fs::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-RunResult runProgram(const char* binary, const fs::path& folder,
-                     const std::vector<std::string>& arguments) {
-    const fs::path outPath = folder / ".stdout";
-    const fs::path errPath = folder / ".stderr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || outFd < 0 || errFd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(outFd, STDOUT_FILENO);
-        ::dup2(errFd, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(binary)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(binary, argv.data());
-        ::_exit(127);
-    }
-    int wait = 0;
-    ::waitpid(child, &wait, 0);
-    RunResult result;
-    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    result.out = readText(outPath);
-    result.err = readText(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
-}
-
-// An accepted 512 KB image of another release than acceptedImage's: row 21, "3.0 (39.106)" for
+// An accepted 512 KB image of another release than acceptedImage's: "3.0 (39.106)" for
 // the A1200, whose stored checksum names the model.
 ImageBytes secondRelease() {
     ImageBuilder builder;

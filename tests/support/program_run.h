@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vindle::testing {
+
+// What a program run gave: its exit status (-1 when it did not exit), standard output and
+// standard error.
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct RunSettings {
+    // Standard input: a pipe that carries these bytes, else /dev/null.
+    std::optional<std::string> input;
+    // Standard output goes to this file instead of being kept in RunResult::out.
+    std::string stdoutTo;
+    // Runs in the child just before the program starts (to give it another standard output or a
+    // limit).
+    std::function<void()> inChild;
+};
+
+// Runs binary with the arguments in folder, as a shell would, and waits for it to end.
+RunResult runProgram(const char* binary, const std::filesystem::path& folder,
+                     const std::vector<std::string>& arguments, const RunSettings& settings = {});
+
+}  // namespace vindle::testing
