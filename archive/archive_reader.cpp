@@ -16,27 +16,13 @@
 #include <new>
 #include <optional>
 
+#include "archive/archive_names.h"
+
 namespace vindle {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> archiveEndings{
-    ".zip", ".7z",  ".lha",     ".lzh",     ".tar",    ".tgz",     ".tbz",   ".tbz2",
-    ".txz", ".tzst", ".gz",     ".bz2",     ".xz",     ".zst",     ".lzma"};
-// Endings of a single compressed file: what is left without them names its one entry.
-constexpr std::array<std::string_view, 5> compressionEndings{".gz", ".bz2", ".xz", ".zst", ".lzma"};
-constexpr std::string_view lzxEnding = ".lzx";
-// An LZX archive starts with these three letters.
-constexpr std::string_view lzxMark = "LZX";
-
 constexpr std::size_t blockSize = 64 * 1024;
-
-bool endsWithIgnoringCase(std::string_view text, std::string_view ending) {
-    if (text.size() < ending.size()) return false;
-    return std::equal(ending.begin(), ending.end(), text.end() - ending.size(), [](char e, char t) {
-        return e == (t >= 'A' && t <= 'Z' ? static_cast<char>(t - 'A' + 'a') : t);
-    });
-}
 
 std::string_view baseName(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -322,11 +308,6 @@ private:
     int depth_;
 };
 
-bool startsWithLzxMark(Bytes bytes) {
-    return bytes.size() >= lzxMark.size() &&
-           std::equal(lzxMark.begin(), lzxMark.end(), bytes.begin());
-}
-
 ArchiveResult walkOpened(archive* a, std::string_view name, std::uint64_t packed,
                          const ArchiveLimits& limits, const EntryVisitor& visit) {
     Budget budget{limits, packed};
@@ -342,16 +323,6 @@ struct DescriptorCloser {
 };
 
 }  // namespace
-
-bool hasArchiveName(std::string_view name) {
-    return std::ranges::any_of(archiveEndings, [&](std::string_view ending) {
-        return endsWithIgnoringCase(name, ending);
-    });
-}
-
-bool hasLzxName(std::string_view name) {
-    return endsWithIgnoringCase(name, lzxEnding);
-}
 
 ArchiveResult readArchive(const std::string& path, const ArchiveLimits& limits,
                           const EntryVisitor& visit) {
@@ -381,18 +352,6 @@ ArchiveResult readArchive(const std::string& path, const ArchiveLimits& limits,
     }
     return walkOpened(reader.get(), path, static_cast<std::uint64_t>(status.st_size), limits,
                       visit);
-}
-
-std::optional<ArchiveMemberPath> splitArchiveMemberPath(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0) return std::nullopt;
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        const std::string leading = path.substr(0, slash);
-        if (::stat(leading.c_str(), &status) != 0) return std::nullopt;
-        if (S_ISREG(status.st_mode)) return ArchiveMemberPath{leading, path.substr(slash + 1)};
-    }
-    return std::nullopt;
 }
 
 ArchiveResult readArchiveMember(const ArchiveMemberPath& member, const ArchiveLimits& limits,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,15 @@ inline constexpr const char* suffixCorrupted = ".\nMaybe image is corrupted.\nOf
 inline constexpr std::string_view reportErrorCaption = "Error saving report file";
 inline constexpr std::string_view moduleErrorCaption = "Error saving resident module file";
 
-// printf into a std::string; the texts of this program are short, but nothing is cut.
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf into a std::string; the texts of this program are short, but nothing is cut. The formats
+// are checked as the C standard's printf reads them; mingw's "printf" would be its old runtime's,
+// which knows no %zu, and its headers name the standard's kind.
+#ifdef __MINGW_PRINTF_FORMAT
+#define VINDLE_PRINTF_KIND __MINGW_PRINTF_FORMAT
+#else
+#define VINDLE_PRINTF_KIND printf
+#endif
+std::string formatText(const char* format, ...) __attribute__((format(VINDLE_PRINTF_KIND, 1, 2)));
 
 // The pieces of the texts that every accepted image gets, appended without a format to parse:
 // value in upper-case hexadecimal and in decimal, right-aligned in at least width characters,

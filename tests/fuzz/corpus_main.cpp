@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
             std::ifstream in(file, std::ios::binary);
             std::vector<char> bytes(std::filesystem::file_size(file));
             if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-                std::fprintf(stderr, "cannot read %s\n", file.c_str());
+                std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
                 return 1;
             }
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),

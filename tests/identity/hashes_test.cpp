@@ -55,5 +55,18 @@ TEST(Hashes, AMillionLetters) {
     EXPECT_EQ(crc32Hex(million), "dc25bfbc");
 }
 
+// A file's CRC32 is had on the way from that of its first part: every split of the bytes gives the
+// CRC32 of the whole, whichever library computes it.
+TEST(Hashes, Crc32ContinuesFromTheBytesBefore) {
+    const std::string_view text = "The quick brown fox jumps over the lazy dog";
+    const std::uint32_t whole = crc32Of(bytesOf(text));
+    EXPECT_EQ(crc32Hex(whole), "414fa339");
+    for (std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{20}, text.size()}) {
+        SCOPED_TRACE(split);
+        const std::uint32_t first = crc32Of(bytesOf(text.substr(0, split)));
+        EXPECT_EQ(crc32Of(bytesOf(text.substr(split)), first), whole);
+    }
+}
+
 }  // namespace
 }  // namespace vindle

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "base/byte_order.h"
+
+namespace vindle {
+
+// How archives are known before they are opened: by the endings of their names and, for LZX, by
+// the mark they start with. The reader and a build without it know them alike.
+inline constexpr std::array<std::string_view, 15> archiveEndings{
+    ".zip", ".7z",  ".lha",     ".lzh",     ".tar",    ".tgz",     ".tbz",   ".tbz2",
+    ".txz", ".tzst", ".gz",     ".bz2",     ".xz",     ".zst",     ".lzma"};
+// Endings of a single compressed file: what is left without them names its one entry.
+inline constexpr std::array<std::string_view, 5> compressionEndings{".gz", ".bz2", ".xz", ".zst",
+                                                                    ".lzma"};
+inline constexpr std::string_view lzxEnding = ".lzx";
+// An LZX archive starts with these three letters.
+inline constexpr std::string_view lzxMark = "LZX";
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view ending);
+bool startsWithLzxMark(Bytes bytes);
+
+}  // namespace vindle
