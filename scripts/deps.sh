@@ -6,6 +6,9 @@
 # and the metainfo, shared-mime-info for the file type, man for the manual pages, and the shells
 # whose completions are tested; and
 # rsvg-convert and Xvfb, which redraw the icons and the pictures of the window)
+#        scripts/deps.sh PLATFORM...   (the same, and the cross tools of each platform named, which
+# the test command builds and tests beside this machine's own: windows, the mingw-w64 compiler, its
+# zlib, Debian's GoogleTest source to build with it, and wine to run what it builds)
 set -euo pipefail
 
 packages=(
@@ -19,10 +22,17 @@ packages=(
     dpkg-dev lintian appstream desktop-file-utils shared-mime-info man-db zsh fish
     librsvg2-bin xvfb
 )
+for platform in "$@"; do
+    case "$platform" in
+        windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64) ;;
+        *) echo "scripts/deps.sh: no platform '$platform' (windows)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
-    if [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" != "install ok installed" ]; then
+    # A package installed for a second architecture as well gives one status line for each.
+    if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -qx 'install ok installed'; then
         missing+=("$package")
     fi
 done
