@@ -6,7 +6,13 @@
 namespace vindle {
 
 ImageBytes byteSwap(Bytes bytes) {
-    ImageBytes swapped(bytes.size());
+    ImageBytes swapped;
+    byteSwapInto(bytes, swapped);
+    return swapped;
+}
+
+void byteSwapInto(Bytes bytes, ImageBytes& swapped) {
+    swapped.resizeForOverwrite(bytes.size());
     const std::uint8_t* in = bytes.data();
     std::uint8_t* out = swapped.data();
     std::size_t i = 0;
@@ -24,7 +30,6 @@ ImageBytes byteSwap(Bytes bytes) {
         out[i + 1] = in[i];
     }
     if (i < bytes.size()) out[i] = in[i];
-    return swapped;
 }
 
 }  // namespace vindle

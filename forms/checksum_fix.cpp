@@ -20,23 +20,35 @@ std::uint32_t romChecksumWordFor(Bytes window, std::size_t wordOffset) {
 }
 
 ChecksumWindow checksumWindowOf(Bytes image) {
-    const AnalysisOutcome outcome = analyseImageBytes(ImageBytes(image.begin(), image.end()));
+    ImageBytes copy(image.begin(), image.end());
+    return checksumWindowOfHeld(copy);
+}
+
+ChecksumWindow checksumWindowOfHeld(ImageBytes& image) {
+    ImageAnalysis analysis = analyseImageKeeping(std::move(image));
+    AnalysisOutcome& outcome = analysis.outcome;
     if (outcome.succeeded()) {
-        const AnalysisResult& result = outcome.value();
+        AnalysisResult& result = outcome.value();
+        image = std::move(result.image.buffer);
         return {result.halfOffset, result.image.size};
     }
+    image = std::move(*analysis.refusedBytes);
     return {0, image.size()};
 }
 
 ImageBytes withStoredChecksumFor(Bytes image, ChecksumWindow window) {
+    ImageBytes fixed(image.begin(), image.end());
+    setStoredChecksumFor(fixed, window);
+    return fixed;
+}
+
+void setStoredChecksumFor(std::span<std::uint8_t> image, ChecksumWindow window) {
     // The stored word lies at the same file offset for every window the analysis sums.
     const std::size_t wordAt = storedChecksumOffset(image.size());
-    const std::uint32_t word =
-        romChecksumWordFor(image.subspan(window.offset, window.size), wordAt - window.offset);
-    ImageBytes fixed(image.begin(), image.end());
+    const std::uint32_t word = romChecksumWordFor(
+        Bytes(image).subspan(window.offset, window.size), wordAt - window.offset);
     for (std::size_t k = 0; k < 4; ++k)
-        fixed[wordAt + k] = static_cast<std::uint8_t>(word >> (24 - 8 * k));
-    return fixed;
+        image[wordAt + k] = static_cast<std::uint8_t>(word >> (24 - 8 * k));
 }
 
 Outcome<ImageBytes> fixRomChecksum(Bytes image) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "analysis/kickstart_layout.h"
 #include "base/byte_order.h"
@@ -26,10 +27,15 @@ struct ChecksumWindow {
     std::size_t size = 0;
 };
 ChecksumWindow checksumWindowOf(Bytes image);
+// The same for an image the caller holds, without a copy: the analysis takes the bytes over and
+// gives them back unchanged.
+ChecksumWindow checksumWindowOfHeld(ImageBytes& image);
 
 // A copy of the image (of a Kickstart size) with its stored checksum word set so that the window
 // sums right.
 ImageBytes withStoredChecksumFor(Bytes image, ChecksumWindow window);
+// The same in place.
+void setStoredChecksumFor(std::span<std::uint8_t> image, ChecksumWindow window);
 
 // The same over the image's own checksum window. Refused for a length that is not a Kickstart
 // size.

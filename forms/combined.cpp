@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "forms/byte_swap.h"
 
@@ -21,32 +23,40 @@ std::optional<EpromChip> findEpromChip(std::string_view name) {
 }
 
 Outcome<ImageBytes> combineSlots(std::span<const Bytes> images, std::size_t fileSize) {
+    ImageBytes file;
+    if (std::optional<std::string> refusal = combineSlotsInto(images, fileSize, file)) {
+        return Outcome<ImageBytes>::failure(std::move(*refusal));
+    }
+    return file;
+}
+
+std::optional<std::string> combineSlotsInto(std::span<const Bytes> images, std::size_t fileSize,
+                                            ImageBytes& file) {
     const std::size_t count = images.size();
-    if (count == 0) return Outcome<ImageBytes>::failure("no image to write");
+    if (count == 0) return "no image to write";
     if (!std::has_single_bit(count)) {
-        return Outcome<ImageBytes>::failure(std::to_string(count) +
-                                            " images cannot share a chip: give 1, 2, 4 or 8");
+        return std::to_string(count) + " images cannot share a chip: give 1, 2, 4 or 8";
     }
     if (fileSize % count != 0) {
-        return Outcome<ImageBytes>::failure("the file cannot be cut into " + std::to_string(count) +
-                                            " equal slots");
+        return "the file cannot be cut into " + std::to_string(count) + " equal slots";
     }
     const std::size_t slot = fileSize / count;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t size = images[k].size();
         if (size == 0 || size > slot || slot % size != 0) {
-            return Outcome<ImageBytes>::failure(
-                "image " + std::to_string(k + 1) + " (" + std::to_string(size / 1024) +
-                " KB) does not fit a slot of " + std::to_string(slot / 1024) + " KB");
+            return "image " + std::to_string(k + 1) + " (" + std::to_string(size / 1024) +
+                   " KB) does not fit a slot of " + std::to_string(slot / 1024) + " KB";
         }
     }
-    ImageBytes file;
-    file.reserve(fileSize);
+    file.resizeForOverwrite(fileSize);
+    std::uint8_t* out = file.data();
     for (const Bytes image : images) {
-        for (std::size_t written = 0; written < slot; written += image.size())
-            file.insert(file.end(), image.begin(), image.end());
+        for (std::size_t written = 0; written < slot; written += image.size()) {
+            std::memcpy(out, image.data(), image.size());
+            out += image.size();
+        }
     }
-    return file;
+    return std::nullopt;
 }
 
 Outcome<ImageBytes> makeEpromFile(std::span<const Bytes> images, const EpromChip& chip,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/byte_order.h"
@@ -37,6 +38,11 @@ std::optional<EpromChip> findEpromChip(std::string_view name);
 // Refused with a text that says why: no image, a count that is not a power of two, or an image
 // that is empty or does not fit its slot a whole number of times.
 Outcome<ImageBytes> combineSlots(std::span<const Bytes> images, std::size_t fileSize);
+// The same into a block the caller keeps (reused when it has the room), for callers that write or
+// decode one file after another.
+// Gives the refusal's text, or nothing when file holds the slots.
+std::optional<std::string> combineSlotsInto(std::span<const Bytes> images, std::size_t fileSize,
+                                            ImageBytes& file);
 
 // The file for a chip: combineSlots over the chip's size, byte-swapped when the programmer wants
 // it so.

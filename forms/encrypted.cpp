@@ -53,21 +53,33 @@ bool hasEncryptedHeader(Bytes file) {
 }
 
 ImageBytes encryptImage(Bytes image, Bytes key) {
-    ImageBytes file(encryptedHeader.size() + image.size());
+    ImageBytes file;
+    encryptImageInto(image, key, file);
+    return file;
+}
+
+std::optional<ImageBytes> decryptImage(Bytes file, Bytes key) {
+    ImageBytes image;
+    if (!decryptImageInto(file, key, image)) return std::nullopt;
+    return image;
+}
+
+void encryptImageInto(Bytes image, Bytes key, ImageBytes& file) {
+    file.resizeForOverwrite(encryptedHeader.size() + image.size());
     std::memcpy(file.data(), encryptedHeader.data(), encryptedHeader.size());
     if (!image.empty()) {
         std::memcpy(file.data() + encryptedHeader.size(), image.data(), image.size());
     }
     applyKey(file, encryptedHeader.size(), key);
-    return file;
 }
 
-std::optional<ImageBytes> decryptImage(Bytes file, Bytes key) {
-    if (!hasEncryptedHeader(file) || key.empty()) return std::nullopt;
-    ImageBytes image(file.begin() + static_cast<std::ptrdiff_t>(encryptedHeader.size()),
-                     file.end());
+bool decryptImageInto(Bytes file, Bytes key, ImageBytes& image) {
+    if (!hasEncryptedHeader(file) || key.empty()) return false;
+    const std::size_t size = file.size() - encryptedHeader.size();
+    image.resizeForOverwrite(size);
+    if (size > 0) std::memcpy(image.data(), file.data() + encryptedHeader.size(), size);
     applyKey(image, 0, key);
-    return image;
+    return true;
 }
 
 }  // namespace vindle

@@ -22,4 +22,9 @@ EvenOddPair splitEvenOdd(Bytes image);
 // The image the two files make, or nothing when they differ in length.
 std::optional<ImageBytes> mergeEvenOdd(Bytes even, Bytes odd);
 
+// The same into a block the caller keeps (reused when it has the room), for callers that write or
+// decode one file after another.
+void splitEvenOddInto(Bytes image, EvenOddPair& pair);
+bool mergeEvenOddInto(Bytes even, Bytes odd, ImageBytes& image);
+
 }  // namespace vindle

@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "forms/halves.h"
 
+#include <cstring>
+
 namespace vindle {
 
 ImageBytes swapHalves(Bytes bytes) {
-    const std::size_t half = bytes.size() / 2;
     ImageBytes swapped;
-    swapped.reserve(bytes.size());
-    swapped.insert(swapped.end(), bytes.end() - static_cast<std::ptrdiff_t>(half), bytes.end());
-    if (bytes.size() % 2 != 0) swapped.push_back(bytes[half]);
-    swapped.insert(swapped.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(half));
+    swapHalvesInto(bytes, swapped);
     return swapped;
+}
+
+void swapHalvesInto(Bytes bytes, ImageBytes& swapped) {
+    const std::size_t half = bytes.size() / 2;
+    const std::size_t middle = bytes.size() % 2;
+    swapped.resizeForOverwrite(bytes.size());
+    if (bytes.empty()) return;
+    std::memcpy(swapped.data(), bytes.data() + half + middle, half);
+    if (middle != 0) swapped[half] = bytes[half];
+    std::memcpy(swapped.data() + half + middle, bytes.data(), half);
 }
 
 }  // namespace vindle

@@ -10,5 +10,8 @@ namespace vindle {
 // upper half; joined by hand in the other order, the halves are exchanged. The exchange is its own
 // inverse. Bytes of odd length keep their middle byte in place.
 ImageBytes swapHalves(Bytes bytes);
+// The same into a block the caller keeps (reused when it has the room), for callers that write or
+// decode one file after another.
+void swapHalvesInto(Bytes bytes, ImageBytes& swapped);
 
 }  // namespace vindle

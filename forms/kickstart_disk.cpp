@@ -2,6 +2,7 @@
 #include "forms/kickstart_disk.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vindle {
 
@@ -16,12 +17,19 @@ std::optional<Bytes> kickstartDiskImage(Bytes file) {
 }
 
 std::optional<ImageBytes> makeKickstartDisk(Bytes image) {
-    if (image.size() != kickstartDiskImageSize) return std::nullopt;
-    ImageBytes disk(kickstartDiskSize);
-    std::copy(kickstartDiskMark.begin(), kickstartDiskMark.end(), disk.begin());
-    std::copy(image.begin(), image.end(),
-              disk.begin() + static_cast<std::ptrdiff_t>(kickstartDiskImageOffset));
+    ImageBytes disk;
+    if (!makeKickstartDiskInto(image, disk)) return std::nullopt;
     return disk;
+}
+
+bool makeKickstartDiskInto(Bytes image, ImageBytes& disk) {
+    if (image.size() != kickstartDiskImageSize) return false;
+    // The rest of the disk is empty, also in a block that held another disk.
+    disk.resizeForOverwrite(kickstartDiskSize);
+    std::memset(disk.data(), 0, kickstartDiskSize);
+    std::memcpy(disk.data(), kickstartDiskMark.data(), kickstartDiskMark.size());
+    std::memcpy(disk.data() + kickstartDiskImageOffset, image.data(), image.size());
+    return true;
 }
 
 }  // namespace vindle

@@ -26,5 +26,8 @@ std::optional<Bytes> kickstartDiskImage(Bytes file);
 // A Kickstart disk holding the 256 KB image: the mark, the image at its place, and the rest of the
 // disk empty. An image of another size gives nothing.
 std::optional<ImageBytes> makeKickstartDisk(Bytes image);
+// The same into a block the caller keeps (reused when it has the room), for callers that write or
+// decode one file after another.
+bool makeKickstartDiskInto(Bytes image, ImageBytes& disk);
 
 }  // namespace vindle

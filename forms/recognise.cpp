@@ -47,19 +47,35 @@ bool passesHeader(Bytes image) {
     return !checkHeader(header, identification).has_value();
 }
 
-Candidate evaluate(Bytes bytes, std::size_t offset = 0, std::size_t repeat = 1) {
-    const bool mayPass = passesHeader(bytes);
-    if (!mayPass && !isSignedImage(bytes)) return {};
-    ImageBytes copy(bytes.begin(), bytes.end());
-    AnalysisOutcome outcome = analyseImageBytes(copy);
-    Evidence evidence = Evidence::Signed;
+bool mayCount(Bytes bytes) {
+    return passesHeader(bytes) || isSignedImage(bytes);
+}
+
+// The analysis takes the bytes over: a refused image's come back, an accepted image's stay with
+// its outcome and the plain image gets a copy.
+Candidate analysed(ImageBytes&& bytes, std::size_t offset, std::size_t repeat) {
+    ImageAnalysis analysis = analyseImageKeeping(std::move(bytes));
+    AnalysisOutcome& outcome = analysis.outcome;
     if (outcome.succeeded()) {
-        evidence =
+        const Evidence evidence =
             outcome.value().verdict == ChecksumVerdict::Bad ? Evidence::Accepted : Evidence::Good;
-    } else if (!isSignedImage(bytes)) {
-        return {};
+        ImageBytes copy(outcome.value().image.buffer);
+        return {evidence, PlainImage{offset, repeat, std::move(copy), std::move(outcome)}};
     }
-    return {evidence, PlainImage{offset, repeat, std::move(copy), std::move(outcome)}};
+    ImageBytes refused = std::move(*analysis.refusedBytes);
+    if (!isSignedImage(refused)) return {};
+    return {Evidence::Signed, PlainImage{offset, repeat, std::move(refused), std::move(outcome)}};
+}
+
+Candidate evaluate(Bytes bytes, std::size_t offset = 0, std::size_t repeat = 1) {
+    if (!mayCount(bytes)) return {};
+    return analysed(ImageBytes(bytes.begin(), bytes.end()), offset, repeat);
+}
+
+// The same for bytes a decoding made, which the image takes over.
+Candidate evaluateDecoded(ImageBytes&& bytes, std::size_t offset = 0, std::size_t repeat = 1) {
+    if (!mayCount(bytes)) return {};
+    return analysed(std::move(bytes), offset, repeat);
 }
 
 // The one rule for every image a form yields: the analysis accepts it (whatever its verdict, which
@@ -169,15 +185,6 @@ bool tryCombined(Bytes bytes, RecognisedForm& form) {
     return false;
 }
 
-bool tryHalvesExchanged(Bytes bytes, RecognisedForm& form) {
-    if (bytes.size() != imageSize1M) return false;
-    const ImageBytes exchanged = swapHalves(bytes);
-    Candidate found = evaluate(exchanged);
-    if (!counts(found.evidence)) return false;
-    if (isSignedImage(Bytes(exchanged).first(imageSize512K))) return false;
-    return claim(form, FormStep::HalvesExchanged, std::move(found));
-}
-
 // Which bytes of the 8-byte catalogue key a half holds, in its own order.
 using KeyBytes = std::array<std::size_t, 4>;
 
@@ -280,6 +287,74 @@ std::optional<HalfHeader> halfByHeader(Bytes bytes) {
     return std::nullopt;
 }
 
+// A decoding (byte swap, CD32 order, decryption) builds a whole new block; most files give
+// nothing in it. What the layouts need can be read through the decoding, byte by byte, before
+// the block is built: decodedAt(offset) is the byte the decoding gives at offset.
+template <class DecodedAt>
+bool showsSignatureAt(const DecodedAt& decodedAt, std::size_t size, std::size_t offset) {
+    if (offset + 4 > size) return false;
+    const FourBytes bytes{decodedAt(offset), decodedAt(offset + 1), decodedAt(offset + 2),
+                          decodedAt(offset + 3)};
+    return findKnownSignature(bytes) != nullptr;
+}
+
+// Every image that counts (evaluate: the header checks and isSignedImage) starts with a known
+// signature, or is a 1 MB image with one where its upper half starts.
+template <class DecodedAt>
+bool imageMayCount(const DecodedAt& decodedAt, std::size_t size, std::size_t start) {
+    return showsSignatureAt(decodedAt, size, start) ||
+           showsSignatureAt(decodedAt, size, start + imageSize512K);
+}
+
+// Whether the CD32 order of the first 1 MB may give an image that counts.
+template <class DecodedAt>
+bool cd32MayCount(const DecodedAt& decodedAt, std::size_t size) {
+    if (size < imageSize1M) return false;
+    const auto imageAt = [&](std::size_t offset) {
+        return decodedAt(cd32FileOffset(offset, imageSize1M));
+    };
+    return imageMayCount(imageAt, imageSize1M, 0);
+}
+
+// Whether the first bytes may start a half of some layout (halfByHeader without the size).
+template <class DecodedAt>
+bool mayStartHalf(const DecodedAt& decodedAt, std::size_t size) {
+    if (size < 4) return false;
+    const std::array<std::uint8_t, 4> first{decodedAt(0), decodedAt(1), decodedAt(2), decodedAt(3)};
+    for (const HalfLayout& layout : halfLayouts) {
+        for (const KnownSignature& known : kickstartSignatures) {
+            for (std::uint32_t base : romBases) {
+                if (showsHeader(first, layout, known.bytes, base)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether tryPlainOrLayouts may find anything in the decoded bytes. Every image it can claim
+// starts at a multiple of 256 KB: the whole, the first copy of a repeat, a slot (whose size the
+// image sizes divide), or the upper half of a 1 MB block whose halves are exchanged. A half is
+// named by its first bytes; the CD32 order decodes the first 1 MB.
+template <class DecodedAt>
+bool layoutsMayFind(const DecodedAt& decodedAt, std::size_t size) {
+    for (std::size_t start = 0; start + 4 <= size; start += imageSize256K) {
+        if (showsSignatureAt(decodedAt, size, start)) return true;
+    }
+    return mayStartHalf(decodedAt, size) || cd32MayCount(decodedAt, size);
+}
+
+bool tryHalvesExchanged(Bytes bytes, RecognisedForm& form) {
+    if (bytes.size() != imageSize1M) return false;
+    // The exchanged image's halves are the file's the other way round.
+    if (!imageMayCount([&](std::size_t offset) { return bytes[offset]; }, bytes.size(), 0)) {
+        return false;
+    }
+    Candidate found = evaluateDecoded(swapHalves(bytes));
+    if (!counts(found.evidence)) return false;
+    if (isSignedImage(Bytes(found.image->bytes).first(imageSize512K))) return false;
+    return claim(form, FormStep::HalvesExchanged, std::move(found));
+}
+
 constexpr std::array<std::size_t, 3> halfSizes{size128K, imageSize256K, imageSize512K};
 
 // One copy of a half: the smallest half size whose copies, byte for byte the same, fill the file,
@@ -333,8 +408,10 @@ bool tryCd32Order(Bytes bytes, RecognisedForm& form) {
         if (!count) return false;
         copies = *count;
     }
-    const ImageBytes image = *fromCd32Order(bytes.first(imageSize1M));
-    Candidate found = evaluate(image, 0, copies);
+    if (!cd32MayCount([&](std::size_t offset) { return bytes[offset]; }, bytes.size())) {
+        return false;
+    }
+    Candidate found = evaluateDecoded(*fromCd32Order(bytes.first(imageSize1M)), 0, copies);
     if (!counts(found.evidence)) return false;
     if (copies > 1) {
         form.steps.push_back(FormStep::Repeated);
@@ -361,7 +438,16 @@ bool tryPlainOrLayouts(Bytes bytes, RecognisedForm& form, FormStep step) {
     return false;
 }
 
+template <class DecodedAt>
+bool swappedMayFind(const DecodedAt& decodedAt, std::size_t size) {
+    return layoutsMayFind(
+        [&](std::size_t offset) { return decodedAt(byteSwapSource(offset, size)); }, size);
+}
+
 bool trySwapped(Bytes bytes, RecognisedForm& form) {
+    if (!swappedMayFind([&](std::size_t offset) { return bytes[offset]; }, bytes.size())) {
+        return false;
+    }
     const ImageBytes swapped = byteSwap(bytes);
     return tryPlainOrLayouts(swapped, form, FormStep::ByteSwapped);
 }
@@ -372,7 +458,14 @@ bool tryEncrypted(Bytes file, const FormContext& context, RecognisedForm& form) 
         form.status = FormStatus::NeedsKey;
         return true;
     }
-    const ImageBytes body = *decryptImage(file, *context.key);
+    const Bytes key = *context.key;
+    const auto bodyAt = [&](std::size_t offset) { return decryptedByte(file, key, offset); };
+    const std::size_t bodySize = file.size() - encryptedHeader.size();
+    if (!layoutsMayFind(bodyAt, bodySize) && !swappedMayFind(bodyAt, bodySize)) {
+        form.status = FormStatus::KeyDoesNotFit;
+        return true;
+    }
+    const ImageBytes body = *decryptImage(file, key);
     if (isImageSize(body.size())) {
         Candidate found = evaluate(body);
         if (counts(found.evidence)) {

@@ -2,15 +2,21 @@
 #include "forms/repeated.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vindle {
 
 ImageBytes repeatImage(Bytes image, std::size_t times) {
     ImageBytes bytes;
-    bytes.reserve(image.size() * times);
-    for (std::size_t k = 0; k < times; ++k)
-        bytes.insert(bytes.end(), image.begin(), image.end());
+    repeatImageInto(image, times, bytes);
     return bytes;
+}
+
+void repeatImageInto(Bytes image, std::size_t times, ImageBytes& bytes) {
+    bytes.resizeForOverwrite(image.size() * times);
+    if (image.empty()) return;
+    for (std::size_t k = 0; k < times; ++k)
+        std::memcpy(bytes.data() + k * image.size(), image.data(), image.size());
 }
 
 std::optional<std::size_t> repeatCount(Bytes bytes, std::size_t period) {

@@ -22,4 +22,9 @@ SplitPair splitHiLo(Bytes image);
 // 16-bit words.
 std::optional<ImageBytes> mergeHiLo(Bytes hi, Bytes lo);
 
+// The same into a block the caller keeps (reused when it has the room), for callers that write or
+// decode one file after another.
+void splitHiLoInto(Bytes image, SplitPair& pair);
+bool mergeHiLoInto(Bytes hi, Bytes lo, ImageBytes& image);
+
 }  // namespace vindle

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "analysis/rom_checksum.h"
 #include "forms/checksum_fix.h"
@@ -19,13 +20,15 @@ void require(bool holds, const char* what) {
 
 }  // namespace
 
-void checkChecksumFix(const std::uint8_t* data, std::size_t size) {
-    if (!isImageSize(size)) return;
-    const Bytes image(data, size);
+void checkChecksumFix(ImageBytes& image) {
+    if (!isImageSize(image.size())) return;
     // The window of the image as it was: a new stored word may make it a variant the analysis no
     // longer knows, but the sum is over the same window.
-    const ChecksumWindow window = checksumWindowOf(image);
-    const ImageBytes fixed = withStoredChecksumFor(image, window);
+    const ChecksumWindow window = checksumWindowOfHeld(image);
+    static ImageBytes fixed;
+    fixed.resizeForOverwrite(image.size());
+    std::memcpy(fixed.data(), image.data(), image.size());
+    setStoredChecksumFor(fixed, window);
     require(romChecksum(Bytes(fixed).subspan(window.offset, window.size)) == 0xFFFFFFFFu,
             "the fixed image does not sum right");
 }

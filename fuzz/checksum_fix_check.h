@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/image_file.h"
+
 namespace vindle::fuzz {
 
 // An image of a Kickstart size with its stored checksum word set again sums right over the window
-// the analysis judges.
-void checkChecksumFix(const std::uint8_t* data, std::size_t size);
+// the analysis judges. The image is handed back as it was.
+void checkChecksumFix(ImageBytes& image);
 
 }  // namespace vindle::fuzz

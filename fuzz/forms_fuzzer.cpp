@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static ImageBytes image;
     fuzz::imageFromInput(data, size, image);
     const FormStep step = fuzz::formAt(last);
-    const ImageBytes written = fuzz::writeAndDecode(image, key, step);
+    const Bytes written = fuzz::writeAndDecode(image, key, step);
     if (written.empty()) return 0;
     const RecognisedForm form = recognised(written, key);
     if (step == FormStep::ByteSwapped || step == FormStep::Encrypted ||

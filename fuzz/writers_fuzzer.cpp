@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::imageFromInput(data, size, image);
     fuzz::writeAndDecode(image, key, fuzz::formAt(size == 0 ? 0 : data[size - 1]));
     if (size > 3 && (data[3] & fuzz::flagLeaveChecksum) != 0) {
-        fuzz::checkChecksumFix(image.data(), image.size());
+        fuzz::checkChecksumFix(image);
     }
     return 0;
 }

@@ -245,6 +245,82 @@ TEST(FormWriters, WhatDoesNotFitIsRefusedWithAReason) {
     EXPECT_FALSE(decryptImage(encryptImage(a, ImageBytes{1}), {}).has_value());
 }
 
+// The writers and decoders that fill a block the caller keeps give the bytes the others return,
+// also when the block last held a larger file of other bytes.
+TEST(FormWriters, AKeptBlockGetsTheSameBytesAsANewOne) {
+    const ImageBytes x = acceptedImage(k256, 7);
+    const ImageBytes key{0x5A, 0x01, 0xC3};
+    const auto used = [] { return ImageBytes(2 * m1 + 3, 0xA5); };
+    ImageBytes block = used();
+
+    byteSwapInto(x, block);
+    EXPECT_TRUE(block == byteSwap(x));
+    block = used();
+    swapHalvesInto(x, block);
+    EXPECT_TRUE(block == swapHalves(x));
+    block = used();
+    toCd32OrderInto(x, block);
+    EXPECT_TRUE(block == toCd32Order(x));
+    const ImageBytes cd32 = toCd32Order(x);
+    block = used();
+    ASSERT_TRUE(fromCd32OrderInto(cd32, block));
+    EXPECT_TRUE(block == x);
+    block = used();
+    encryptImageInto(x, key, block);
+    EXPECT_TRUE(block == encryptImage(x, key));
+    const ImageBytes encrypted = encryptImage(x, key);
+    block = used();
+    ASSERT_TRUE(decryptImageInto(encrypted, key, block));
+    EXPECT_TRUE(block == x);
+    block = used();
+    repeatImageInto(x, 3, block);
+    EXPECT_TRUE(block == repeatImage(x, 3));
+    block = used();
+    ASSERT_TRUE(makeKickstartDiskInto(x, block));
+    EXPECT_TRUE(block == *makeKickstartDisk(x)) << "the rest of the disk is empty again";
+    const Bytes two[] = {x, x};
+    block = used();
+    ASSERT_FALSE(combineSlotsInto(two, m1, block).has_value());
+    EXPECT_TRUE(block == combineSlots(two, m1).value());
+
+    SplitPair pair{used(), used()};
+    splitHiLoInto(x, pair);
+    const SplitPair hiLo = splitHiLo(x);
+    EXPECT_TRUE(pair.hi == hiLo.hi && pair.lo == hiLo.lo);
+    block = used();
+    ASSERT_TRUE(mergeHiLoInto(hiLo.hi, hiLo.lo, block));
+    EXPECT_TRUE(block == x);
+    EvenOddPair bytes{used(), used()};
+    splitEvenOddInto(x, bytes);
+    const EvenOddPair evenOdd = splitEvenOdd(x);
+    EXPECT_TRUE(bytes.even == evenOdd.even && bytes.odd == evenOdd.odd);
+    block = used();
+    ASSERT_TRUE(mergeEvenOddInto(evenOdd.even, evenOdd.odd, block));
+    EXPECT_TRUE(block == x);
+}
+
+// The recognition reads a decoding byte by byte before it builds it: each byte so read is the one
+// the decoder puts there.
+TEST(FormWriters, ADecodedByteReadAloneIsTheDecodersByte) {
+    std::mt19937 generator(11);
+    ImageBytes file(encryptedHeader.begin(), encryptedHeader.end());
+    for (int k = 0; k < 4096 + 7; ++k)
+        file.push_back(static_cast<std::uint8_t>(generator()));
+    const Bytes body = Bytes(file).subspan(encryptedHeader.size());
+    const ImageBytes key{0x10, 0x20, 0x30, 0x40, 0x50};
+    const ImageBytes decrypted = *decryptImage(file, key);
+    const ImageBytes swapped = byteSwap(body);
+    const Bytes whole = body.first(4096);
+    const ImageBytes cd32 = *fromCd32Order(whole);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (decryptedByte(file, key, i) != decrypted[i]) ++wrong;
+        if (body[byteSwapSource(i, body.size())] != swapped[i]) ++wrong;
+        if (i < whole.size() && whole[cd32FileOffset(i, whole.size())] != cd32[i]) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << body.size() << " bytes (an odd length: the last one stays)";
+}
+
 TEST(FormWriters, ChipsByName) {
     ASSERT_TRUE(findEpromChip("27c800"));
     EXPECT_EQ(findEpromChip("27C800")->size, m1);
