@@ -404,12 +404,18 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
             hashClause = lineHashes(bytes);
         }
     }
+    // The hashes of the form's plain images, which a JSON object shows, serve the lookup too.
+    std::vector<FileHashes> imageHashes;
+    if (hashes) {
+        for (const PlainImage& image : finding.form.images)
+            imageHashes.push_back(hashesOf(image.bytes));
+    }
     std::optional<Identification> identification;
     if (looksUp && haveBytes) {
-        identification =
-            identify(options.known ? *options.known : builtInLists(), bytes,
-                     hashes ? std::string_view(hashes->sha1) : std::string_view(), finding,
-                     !outcome.succeeded(), structure ? &*structure : nullptr);
+        identification = identify(options.known ? *options.known : builtInLists(), bytes,
+                                  hashes ? &*hashes : nullptr, finding,
+                                  outcome.succeeded() ? &outcome.value() : nullptr,
+                                  structure ? &*structure : nullptr, imageHashes);
     }
     if (options.requireKnown && !(identification && identification->knownGood())) {
         report.status = std::max(report.status, exitRefusedOrBad);
@@ -443,7 +449,8 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
                 json.member("entry", subject.member->entry);
             }
             if (hashes) writeHashMembers(json, *hashes);
-            writeFormMember(json, path, finding, !options.noHashes);
+            writeFormMember(json, path, finding, !options.noHashes,
+                            identification ? &*identification : nullptr, imageHashes);
             if (identification) {
                 writeKnownMember(json, *identification);
             } else if (!options.noHashes) {
@@ -772,7 +779,7 @@ private:
         if (options_.hashes) line += lineHashes(merged);
         if (!how.empty()) line += std::string("  =>  ") + std::string(how);
         if (!warning.empty()) line += std::string("  =>  ") + std::string(warning);
-        line += knownClauseOf(merged, outcome.succeeded());
+        line += knownClauseOf(merged, outcome);
         if (options_.normalise && (isStandardOutput(options_.outputFile) ||
                                    isStream(options_.outputFile))) {
             // The merged image goes to the stream; its line must not go into it first.
@@ -786,10 +793,10 @@ private:
 
     // What the known dumps say of an image that --merge or --normalise made, at the end of its
     // line as at the end of any file's; --require-known counts it as it counts a file.
-    std::string knownClauseOf(Bytes image, bool accepted) {
+    std::string knownClauseOf(Bytes image, const AnalysisOutcome& outcome) {
         const Identification identification =
-            identify(options_.known ? *options_.known : builtInLists(), image, {}, {}, !accepted,
-                     nullptr);
+            identify(options_.known ? *options_.known : builtInLists(), image, nullptr, {},
+                     outcome.succeeded() ? &outcome.value() : nullptr, nullptr);
         if (options_.requireKnown && !identification.knownGood()) {
             status_ = std::max(status_, exitRefusedOrBad);
         }
@@ -824,7 +831,7 @@ private:
         }
         std::string line = textLine(options_.outputFile, written);
         if (options_.hashes) line += lineHashes(image);
-        line += knownClauseOf(image, written.succeeded());
+        line += knownClauseOf(image, written);
         if (stream) {
             output_.resultMessage(line);
         } else {

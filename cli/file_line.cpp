@@ -27,8 +27,8 @@ std::string fileLineOf(const std::string& path, Bytes file, const KnownLists& li
         finding = findForm(path, file, {});
         if (isImageSize(file.size())) structureNote = structureClause(describeStructure(file));
     }
-    const Identification identification =
-        identify(lists, file, {}, finding, refused, nullptr);
+    const Identification identification = identify(
+        lists, file, nullptr, finding, refused ? nullptr : &outcome.value(), nullptr);
     return fileLine(path, outcome, structureNote, {}, finding, {}, false, &identification);
 }
 

@@ -8,6 +8,7 @@
 
 #include "cli/json_line.h"
 #include "cli/json_writer.h"
+#include "cli/known_report.h"
 #include "cli/terminal_text.h"
 #include "cli/text_line.h"
 #include "forms/encrypted.h"
@@ -66,14 +67,15 @@ std::string normaliseCommand(std::string_view path, std::string_view romKeyOptio
     return command;
 }
 
-void writeImageObject(JsonWriter& json, std::string_view path, const PlainImage& image,
-                      bool withHashes) {
+// Begins the object of a plain image of a form, with its members; the caller adds its own and
+// ends it.
+void beginImageObject(JsonWriter& json, std::string_view path, const PlainImage& image,
+                      bool withHashes, const FileHashes* hashes) {
     json.beginObject();
     writeOutcomeMembers(json, path, image.outcome);
     json.member("offset", static_cast<std::uint64_t>(image.offset));
     json.member("repeatCount", static_cast<std::uint64_t>(image.repeatCount));
-    if (withHashes) writeHashMembers(json, hashesOf(image.bytes));
-    json.endObject();
+    if (withHashes) writeHashMembers(json, hashes ? *hashes : hashesOf(image.bytes));
 }
 
 std::string_view statusName(FormStatus status) {
@@ -313,7 +315,8 @@ void writeHashMembers(JsonWriter& json, const FileHashes& hashes) {
 }
 
 void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding& finding,
-                     bool withHashes) {
+                     bool withHashes, const DumpIdentification* known,
+                     std::span<const FileHashes> imageHashes) {
     const RecognisedForm& form = finding.form;
     if (form.status == FormStatus::NotRecognised) return;
     json.key("form");
@@ -342,8 +345,12 @@ void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding&
     }
     json.key("images");
     json.beginArray();
-    for (const PlainImage& image : form.images)
-        writeImageObject(json, path, image, withHashes);
+    for (std::size_t k = 0; k < form.images.size(); ++k) {
+        beginImageObject(json, path, form.images[k], withHashes,
+                         k < imageHashes.size() ? &imageHashes[k] : nullptr);
+        if (known) writeImageKnownMember(json, *known, k);
+        json.endObject();
+    }
     json.endArray();
     json.endObject();
 }

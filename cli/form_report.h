@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "base/whole_file.h"
 #include "forms/recognise.h"
 #include "identity/hashes.h"
+#include "identity/known_clause.h"
 
 namespace vindle::cli {
 
@@ -73,9 +75,12 @@ std::string plainImageName(std::string_view path, const std::optional<std::strin
 std::string formLineAddition(std::string_view path, const FormFinding& finding,
                              std::string_view romKeyOption, bool withHashes);
 
-// The "form" member of a file's JSON object (nothing when no form was recognised).
+// The "form" member of a file's JSON object (nothing when no form was recognised). known: what
+// the lists say of each plain image, whose objects then carry a "known" member; imageHashes: the
+// images' hashes when already computed, in order.
 void writeFormMember(JsonWriter& json, std::string_view path, const FormFinding& finding,
-                     bool withHashes);
+                     bool withHashes, const DumpIdentification* known = nullptr,
+                     std::span<const FileHashes> imageHashes = {});
 
 // The "crc32", "md5" and "sha1" members.
 void writeHashMembers(JsonWriter& json, const FileHashes& hashes);

@@ -83,32 +83,62 @@ Outcome<std::shared_ptr<const KnownLists>> loadKnownLists(const std::vector<std:
     return std::shared_ptr<const KnownLists>(std::move(lists));
 }
 
-Identification identify(const KnownLists& lists, Bytes file, std::string_view sha1,
-                        const FormFinding& finding, bool refused, const RomStructure* structure) {
+Identification identify(const KnownLists& lists, Bytes file, const FileHashes* hashes,
+                        const FormFinding& finding, const AnalysisResult* accepted,
+                        const RomStructure* structure, std::span<const FileHashes> imageHashes) {
     const DumpLookup& lookup = lists.lookup;
-    // An accepted image pays for its SHA-1 only when a row has its CRC32. A refused file is
-    // rarer and costs a pass for its forms anyway: its SHA-1 also finds the rows that give no
-    // CRC32 (most byte-swapped and half files).
-    std::string computed;
-    if (refused && sha1.empty()) {
-        computed = sha1Hex(file);
-        sha1 = computed;
+    const bool refused = accepted == nullptr;
+    LookupHints hints;
+    if (hashes) {
+        hints.crc32 = hashes->crc32;
+        hints.sha1 = hashes->sha1;
     }
-    Identification found = identifyContent(lookup, file, sha1);
-    if (found.match) return found;
+    // An accepted image pays for its SHA-1 only when a row has its CRC32, or gives a SHA-1 alone
+    // and may be an image of its release. A refused file is rarer and costs a pass for its forms
+    // anyway: its SHA-1 also finds the rows that give no CRC32 (most byte-swapped and half files),
+    // and the CRC32 of its first 256 kB, 512 kB and 1 MB, for an overdump, are had on the way to
+    // the whole file's.
+    std::string crc32;
+    std::string sha1;
+    Crc32WithPrefixes crcs;
+    if (refused) {
+        if (hints.crc32.empty()) {
+            crcs = crc32WithPrefixes(file);
+            crc32 = crc32Hex(crcs.whole);
+            hints.crc32 = crc32;
+        }
+        if (hints.sha1.empty()) {
+            sha1 = sha1Hex(file);
+            hints.sha1 = sha1;
+        }
+    } else {
+        hints.acceptedAs = accepted->effectiveEntry.versionLabel;
+    }
+    Identification found = identifyContent(lookup, file, hints);
     const std::vector<PlainImage>& images = finding.form.images;
+    found.imageMatches.reserve(images.size());
     for (std::size_t k = 0; k < images.size(); ++k) {
-        found.match = lookup.find(images[k].bytes);
-        if (found.match) {
+        const PlainImage& image = images[k];
+        LookupHints imageHints;
+        if (k < imageHashes.size()) {
+            imageHints.crc32 = imageHashes[k].crc32;
+            imageHints.sha1 = imageHashes[k].sha1;
+        }
+        if (image.outcome.succeeded()) {
+            imageHints.acceptedAs = image.outcome.value().effectiveEntry.versionLabel;
+        }
+        found.imageMatches.push_back(lookup.find(image.bytes, imageHints));
+        if (found.imageMatches.back() && !found.match) {
+            found.match = found.imageMatches.back();
             found.content = Identification::Content::PlainImage;
             found.image = k;
             found.imageCount = images.size();
-            return found;
         }
     }
+    if (found.match) return found;
     // A file the analysis accepts is an image of its own size, not a smaller one with more bytes.
     if (!refused) return found;
-    if (std::optional<Overdump> overdump = findOverdump(lookup, file)) {
+    if (std::optional<Overdump> overdump = findOverdump(lookup, file, crcs.prefixes)) {
         found.match = overdump->image;
         found.content = Identification::Content::Overdump;
         found.imageSize = overdump->imageSize;
@@ -127,26 +157,49 @@ Identification identify(const KnownLists& lists, Bytes file, std::string_view sh
     return found;
 }
 
+namespace {
+
+// The object of a content a list knows: how it was found, where it is in the file (content: the
+// file, plain image k of its form, or the image an overdump starts with) and the row's facts.
+void writeMatch(JsonWriter& json, const DumpMatch& match, Identification::Content content,
+                std::size_t image, std::uint64_t imageSize) {
+    json.member("matchedBy", match.matchedBy == DumpHash::Sha1 ? "sha1" : "crc32");
+    switch (content) {
+        case Identification::Content::File:
+            json.member("content", "file");
+            break;
+        case Identification::Content::PlainImage:
+            json.member("content", "plain-image");
+            json.member("image", static_cast<std::uint64_t>(image));
+            break;
+        case Identification::Content::Overdump:
+            json.member("content", "overdump");
+            json.member("imageSize", imageSize);
+            break;
+    }
+    writeDump(json, *match.dump);
+}
+
+}  // namespace
+
+void writeImageKnownMember(JsonWriter& json, const Identification& identification, std::size_t k) {
+    json.key("known");
+    if (k >= identification.imageMatches.size() || !identification.imageMatches[k]) {
+        json.value(nullptr);
+        return;
+    }
+    json.beginObject();
+    writeMatch(json, *identification.imageMatches[k], Identification::Content::PlainImage, k, 0);
+    json.endObject();
+}
+
 void writeKnownMember(JsonWriter& json, const Identification& identification) {
     json.key("known");
     if (identification.match) {
         const DumpMatch& match = *identification.match;
         json.beginObject();
-        json.member("matchedBy", match.matchedBy == DumpHash::Sha1 ? "sha1" : "crc32");
-        switch (identification.content) {
-            case Identification::Content::File:
-                json.member("content", "file");
-                break;
-            case Identification::Content::PlainImage:
-                json.member("content", "plain-image");
-                json.member("image", static_cast<std::uint64_t>(identification.image));
-                break;
-            case Identification::Content::Overdump:
-                json.member("content", "overdump");
-                json.member("imageSize", identification.imageSize);
-                break;
-        }
-        writeDump(json, *match.dump);
+        writeMatch(json, match, identification.content, identification.image,
+                   identification.imageSize);
         if (const KnownDump* other = identification.otherHalf) {
             json.key("otherHalf");
             json.beginObject();

@@ -75,10 +75,11 @@ bool DumpIdentification::knownGood() const {
     return match && isGoodDump(match->dump->status) && content != Content::Overdump;
 }
 
-DumpIdentification identifyContent(const DumpLookup& lookup, Bytes file, std::string_view sha1) {
+DumpIdentification identifyContent(const DumpLookup& lookup, Bytes file,
+                                   const LookupHints& hints) {
     DumpIdentification found;
     found.fileSize = file.size();
-    found.match = lookup.find(file, sha1);
+    found.match = lookup.find(file, hints);
     if (found.match) found.otherHalf = lookup.otherHalf(*found.match->dump);
     return found;
 }
@@ -92,10 +93,22 @@ std::string knownClause(const DumpIdentification& identification) {
                 text += dumpText(match);
                 break;
             case DumpIdentification::Content::PlainImage:
-                text += identification.imageCount > 1
-                            ? "image " + std::to_string(identification.image + 1) + " of the form: "
-                            : std::string("its plain image: ");
-                text += dumpText(match);
+                if (identification.imageCount <= 1) {
+                    text += "its plain image: " + dumpText(match);
+                    break;
+                }
+                // Every image of the form that a list knows, in the form's order.
+                for (std::size_t k = identification.image;
+                     k < identification.imageMatches.size(); ++k) {
+                    const std::optional<DumpMatch>& image = identification.imageMatches[k];
+                    if (!image) continue;
+                    if (k > identification.image) text += "; ";
+                    text += "image " + std::to_string(k + 1) + " of the form: " + dumpText(*image);
+                }
+                if (identification.image >= identification.imageMatches.size()) {
+                    text += "image " + std::to_string(identification.image + 1) +
+                            " of the form: " + dumpText(match);
+                }
                 break;
             case DumpIdentification::Content::Overdump:
                 text += "overdump of " + dumpText(match) + ": its first " +

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "identity/known_dumps.h"
 #include "identity/stored_checksums.h"
@@ -20,10 +21,13 @@ struct DumpIdentification {
     enum class Content { File, PlainImage, Overdump };
     std::optional<DumpMatch> match;
     Content content = Content::File;
-    std::size_t image = 0;        // PlainImage: which of the form's images, from 0
+    std::size_t image = 0;        // PlainImage: the first of the form's images a list knows
     std::size_t imageCount = 0;   // PlainImage: how many the form has
     std::uint64_t imageSize = 0;  // Overdump: the size of the image it starts with
     std::uint64_t fileSize = 0;
+    // Each plain image of the file's form, in order: what a list knows of it (looked up when the
+    // file has a form, whether or not the file itself is known).
+    std::vector<std::optional<DumpMatch>> imageMatches;
     const KnownDump* otherHalf = nullptr;  // a half's partner in the same list
     const StoredChecksumRow* stored = nullptr;
     std::string execId;  // read from the ROM: the exec's ID string, one line
@@ -33,10 +37,10 @@ struct DumpIdentification {
     bool knownGood() const;
 };
 
-// The first look: the file as it is, by its hashes (CRC32 first, the SHA-1 only when a row with
-// that CRC32 has one, unless sha1 is given), and a half's partner in the same list.
+// The first look: the file as it is, by its hashes (CRC32 first, the SHA-1 only where a row may
+// need it, each unless given in hints), and a half's partner in the same list.
 DumpIdentification identifyContent(const DumpLookup& lookup, Bytes file,
-                                   std::string_view sha1 = {});
+                                   const LookupHints& hints = {});
 
 // The bracketed clause at the end of the default line, with its two leading blanks; empty when
 // nothing is known.

@@ -27,6 +27,23 @@ std::string descriptionKey(std::string_view list, std::string_view description) 
     return key;
 }
 
+// "40.63" from the catalogue's label "3.1 (40.63)": the version.revision in its last brackets;
+// empty when the label gives none there.
+std::string_view labelVersion(std::string_view label) {
+    const std::size_t open = label.rfind('(');
+    if (open == std::string_view::npos || !label.ends_with(')')) return {};
+    const std::string_view inside = label.substr(open + 1, label.size() - open - 2);
+    const std::size_t dot = inside.find('.');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dot == std::string_view::npos || !digits(inside.substr(0, dot)) ||
+        !digits(inside.substr(dot + 1))) {
+        return {};
+    }
+    return inside;
+}
+
 bool isHalf(DumpForm form) {
     return form == DumpForm::HiHalf || form == DumpForm::LoHalf ||
            form == DumpForm::HiHalfSwapped || form == DumpForm::LoHalfSwapped;
@@ -118,6 +135,7 @@ DumpLookup::DumpLookup(std::vector<std::span<const KnownDump>> lists) : lists_(s
             const Entry entry{order++, &dump};
             if (!dump.crc32.empty()) byCrc32_.emplace(dump.crc32, entry);
             if (!dump.sha1.empty()) bySha1_.emplace(dump.sha1, entry);
+            if (dump.crc32.empty() && !dump.sha1.empty()) sha1Only_.push_back(&dump);
             if (isHalf(dump.form)) {
                 byDescription_.emplace(descriptionKey(dump.list, dump.description), &dump);
             }
@@ -129,6 +147,32 @@ bool DumpLookup::sha1Needed(std::string_view crc32) const {
     const auto [from, to] = byCrc32_.equal_range(crc32);
     for (auto it = from; it != to; ++it) {
         if (!it->second.dump->sha1.empty()) return true;
+    }
+    return false;
+}
+
+bool DumpLookup::sha1OnlyRowMayBe(std::uint64_t size, std::optional<std::string_view> acceptedAs,
+                                  bool wholeImage) const {
+    if (!acceptedAs && !wholeImage) return !sha1Only_.empty();
+    const std::string_view version = acceptedAs ? labelVersion(*acceptedAs) : std::string_view();
+    // The catalogue names the extension ROMs of the CDTV, CD32 and A570 "... extended ...".
+    const bool extension = acceptedAs && acceptedAs->find("extended") != std::string_view::npos;
+    for (const KnownDump* dump : sha1Only_) {
+        // A whole image (and one the analysis accepts has its signature where a plain image has
+        // it) is no byte-swapped image, no half and no key.
+        if (dump->form != DumpForm::Plain && dump->form != DumpForm::Extension &&
+            dump->form != DumpForm::Unknown) {
+            continue;
+        }
+        if (dump->size != 0 && dump->size != size) continue;
+        if (!acceptedAs) return true;
+        if (dump->version.empty()) {
+            // A row without a version: an extension ROM's is an extension ROM's content, any
+            // other may be any release's.
+            if (dump->form != DumpForm::Extension || extension || version.empty()) return true;
+            continue;
+        }
+        if (version.empty() || version == dump->version) return true;
     }
     return false;
 }
@@ -161,12 +205,19 @@ std::optional<DumpMatch> DumpLookup::findByHashes(std::uint64_t size, std::strin
     return std::nullopt;
 }
 
-std::optional<DumpMatch> DumpLookup::find(Bytes content, std::string_view sha1) const {
-    const std::string crc32 = crc32Hex(content);
-    std::string computed;
-    if (sha1.empty() && sha1Needed(crc32)) {
-        computed = sha1Hex(content);
-        sha1 = computed;
+std::optional<DumpMatch> DumpLookup::find(Bytes content, const LookupHints& hints) const {
+    std::string_view crc32 = hints.crc32;
+    std::string crc32Computed;
+    if (crc32.empty()) {
+        crc32Computed = crc32Hex(content);
+        crc32 = crc32Computed;
+    }
+    std::string_view sha1 = hints.sha1;
+    std::string sha1Computed;
+    if (sha1.empty() &&
+        (sha1Needed(crc32) || sha1OnlyRowMayBe(content.size(), hints.acceptedAs))) {
+        sha1Computed = sha1Hex(content);
+        sha1 = sha1Computed;
     }
     return findByHashes(content.size(), crc32, sha1);
 }
@@ -185,17 +236,39 @@ const KnownDump* DumpLookup::otherHalf(const KnownDump& half) const {
     return it == byDescription_.end() ? nullptr : it->second;
 }
 
-std::optional<Overdump> findOverdump(const DumpLookup& lookup, Bytes file) {
-    // The CRC32 of each image size's first part is had on the way to the next.
-    std::uint32_t crc = 0;
+Crc32WithPrefixes crc32WithPrefixes(Bytes file) {
+    // The CRC32 of each image size's first part is had on the way to the next, and to the whole.
+    Crc32WithPrefixes crcs;
     std::uint64_t done = 0;
     for (std::uint64_t size : imageSizes) {
         if (size >= file.size()) break;
-        crc = crc32Of(file.subspan(done, size - done), crc);
+        crcs.whole = crc32Of(file.subspan(done, size - done), crcs.whole);
+        crcs.prefixes.push_back(crcs.whole);
+        done = size;
+    }
+    crcs.whole = crc32Of(file.subspan(done), crcs.whole);
+    return crcs;
+}
+
+std::optional<Overdump> findOverdump(const DumpLookup& lookup, Bytes file,
+                                     std::span<const std::uint32_t> crc32Prefixes) {
+    std::uint32_t crc = 0;
+    std::uint64_t done = 0;
+    for (std::size_t k = 0; k < imageSizes.size(); ++k) {
+        const std::uint64_t size = imageSizes[k];
+        if (size >= file.size()) break;
+        if (k < crc32Prefixes.size()) {
+            crc = crc32Prefixes[k];
+        } else {
+            crc = crc32Of(file.subspan(done, size - done), crc);
+        }
         done = size;
         const Bytes image = file.first(size);
         const std::string crcText = crc32Hex(crc);
-        const std::string sha1 = lookup.sha1Needed(crcText) ? sha1Hex(image) : std::string();
+        const std::string sha1 =
+            lookup.sha1Needed(crcText) || lookup.sha1OnlyRowMayBe(size, std::nullopt, true)
+                ? sha1Hex(image)
+                : std::string();
         std::optional<DumpMatch> match = lookup.findByHashes(size, crcText, sha1);
         // An image of an overdump is a whole image: not a half, not one that is an overdump.
         if (match && match->dump->status != DumpStatus::Overdump && !isHalf(match->dump->form) &&

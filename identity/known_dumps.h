@@ -78,6 +78,18 @@ struct DumpMatch {
 // The sizes a content found by its CRC32 alone may have: those of an image or of a half of one.
 bool isImageOrHalfSize(std::uint64_t size);
 
+// What is known of a content before it is looked up, so that no hash is computed twice and the
+// SHA-1 only where a row may need it.
+struct LookupHints {
+    std::string_view crc32;  // already computed (8 digits), else empty
+    std::string_view sha1;   // already computed (40 digits), else empty
+    // The analysis accepted the content as a plain image of this release (the catalogue's label,
+    // "3.1 (40.63)"). Such a content can be only a row of a plain image, an extension ROM or an
+    // unknown form, of its size, whose version is the release's; so a row that gives a SHA-1 alone
+    // asks for the SHA-1 of an accepted image only then. Without it, any such row asks for it.
+    std::optional<std::string_view> acceptedAs;
+};
+
 // The lists a lookup walks, in the order given (the built-in table first, then the DAT files):
 // where two lists know one content, the first names it. The rows stay where they are; the
 // lookup keeps pointers to them.
@@ -89,13 +101,24 @@ public:
     // with a CRC32 alone by the CRC32 and a size of an image or half (and the row's own size
     // where it gives one). The SHA-1 is computed only when a row with that CRC32 has one, unless
     // the caller already has it (sha1, 40 digits), so a content no list knows costs one CRC32.
-    std::optional<DumpMatch> find(Bytes content, std::string_view sha1 = {}) const;
+    std::optional<DumpMatch> find(Bytes content, const LookupHints& hints = {}) const;
+    std::optional<DumpMatch> find(Bytes content, std::string_view sha1) const {
+        LookupHints hints;
+        hints.sha1 = sha1;
+        return find(content, hints);
+    }
     // The same from the hashes; sha1 empty when not computed (the rows that have one are then
     // left alone), crc32 the 8 digits.
     std::optional<DumpMatch> findByHashes(std::uint64_t size, std::string_view crc32,
                                           std::string_view sha1) const;
     // Whether a row with a SHA-1 has this CRC32: only then is the SHA-1 worth computing.
     bool sha1Needed(std::string_view crc32) const;
+    // Whether a row that gives a SHA-1 and no CRC32 may be a content of this size (see
+    // LookupHints::acceptedAs): then its SHA-1 is computed whatever its CRC32. wholeImage: the
+    // content is a whole image (the first part of an overdump), accepted or not, so that halves,
+    // byte-swapped images and keys are not it.
+    bool sha1OnlyRowMayBe(std::uint64_t size, std::optional<std::string_view> acceptedAs,
+                          bool wholeImage = false) const;
 
     // A half's partner in the same list: the row of the other half of the same ROM (the same
     // description with "hi half" and "lo half" exchanged, which the table's pattern makes one).
@@ -110,6 +133,7 @@ private:
     std::unordered_multimap<std::string_view, Entry> byCrc32_;
     std::unordered_multimap<std::string_view, Entry> bySha1_;
     std::unordered_map<std::string, const KnownDump*> byDescription_;
+    std::vector<const KnownDump*> sha1Only_;  // the rows that give a SHA-1 and no CRC32
 };
 
 // A file longer than an image whose first bytes are a known image: an overdump of it, the rest
@@ -118,6 +142,17 @@ struct Overdump {
     DumpMatch image;
     std::uint64_t imageSize = 0;
 };
-std::optional<Overdump> findOverdump(const DumpLookup& lookup, Bytes file);
+// crc32Prefixes: the CRC32 of the file's first 256 kB, 512 kB and 1 MB where it is longer, when
+// already had on the way to the whole file's (see crc32WithPrefixes); computed here otherwise.
+std::optional<Overdump> findOverdump(const DumpLookup& lookup, Bytes file,
+                                     std::span<const std::uint32_t> crc32Prefixes = {});
+
+// The CRC32 of a file and, on the way, of each image size's first part shorter than the file,
+// smallest first: one pass for the file and its overdump lookup.
+struct Crc32WithPrefixes {
+    std::uint32_t whole = 0;
+    std::vector<std::uint32_t> prefixes;
+};
+Crc32WithPrefixes crc32WithPrefixes(Bytes file);
 
 }  // namespace vindle

@@ -14,9 +14,11 @@
 
 #include "cli/check_run.h"
 #include "forms/byte_swap.h"
+#include "forms/combined.h"
 #include "forms/encrypted.h"
 #include "forms/split.h"
 #include "identity/hashes.h"
+#include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle::cli {
@@ -113,11 +115,16 @@ TEST_F(KnownReport, TheLineAndTheJsonNameEveryForm) {
     };
     const std::string needsLo = "; it needs its lo half (crc32 " + std::string(lo.crc32) +
                                 ", sha1 " + std::string(lo.sha1) + ")";
+    KnownDump sha1Only = plain;
+    sha1Only.crc32 = {};  // as some rows of plain images: a SHA-1 alone
     const Case cases[] = {
         {"a known plain image", write("plain.rom", image_), {plain},
          "  [known dump: " + name + ", verified, 4 lists]",
          {{"matchedBy", "sha1"}, {"content", "file"}, {"description", name},
           {"status", "verified"}, {"form", "plain"}, {"sources", 4}}},
+        {"a plain image that a row knows by its SHA-1 alone", write("sha1.rom", image_),
+         {sha1Only}, "  [known dump: " + name + ", verified, 4 lists]",
+         {{"matchedBy", "sha1"}, {"content", "file"}}},
         {"its byte-swapped form, known as its plain image", write("swapped.rom", swapped),
          {plain},
          "  [known dump: its plain image: " + name + ", verified, 4 lists]",
@@ -171,6 +178,71 @@ TEST_F(KnownReport, TheLineAndTheJsonNameEveryForm) {
         }
     }
     std::filesystem::remove(key);
+}
+
+// Each plain image of a form carries its own "known" member in --json, as the file's member
+// names the first; the line names every image a list knows.
+TEST_F(KnownReport, EachPlainImageOfAFormIsLookedUp) {
+    ImageBuilder second;
+    second.key(testing::catalogueKeys[kick3_0_39_106]).modules(43).storedChecksum(0x8B56E930u);
+    second.be32(4, second.addressOf(0xD2));
+    const ImageBytes a1200 = second.build();
+    const Bytes two[] = {image_, a1200};
+    const std::string switcher = write("switcher.bin", combineSlots(two, 0x100000).value());
+    const KnownDump first = rowOf(image_, DumpForm::Plain, DumpStatus::Verified,
+                                  "Kickstart 3.1 (40.63) for A500/A600/A2000", 4, texts_);
+    KnownDump other = rowOf(a1200, DumpForm::Plain, DumpStatus::Listed,
+                            "Kickstart 3.0 (39.106) for A1200", 2, texts_);
+    other.version = "39.106";
+    other.model = "A1200";
+    struct Case {
+        const char* name;
+        std::vector<KnownDump> rows;
+        std::string clause;
+        std::vector<Json> images;  // each image's "known" member: its chief facts, or null
+    };
+    const Case cases[] = {
+        {"both slots known", {first, other},
+         "  [known dump: image 1 of the form: Kickstart 3.1 (40.63) for A500/A600/A2000, "
+         "verified, 4 lists; image 2 of the form: Kickstart 3.0 (39.106) for A1200, listed, 2 "
+         "lists]",
+         {{{"content", "plain-image"}, {"image", 0}, {"status", "verified"}},
+          {{"content", "plain-image"}, {"image", 1}, {"model", "A1200"}}}},
+        {"the second slot alone", {other},
+         "  [known dump: image 2 of the form: Kickstart 3.0 (39.106) for A1200, listed, 2 "
+         "lists]",
+         {nullptr, {{"matchedBy", "sha1"}, {"image", 1}, {"version", "39.106"}}}},
+        {"neither", {}, "", {nullptr, nullptr}},
+    };
+    const std::string unknown = check(switcher, listsOf({}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<const KnownLists> lists = listsOf(c.rows);
+        EXPECT_EQ(check(switcher, lists), unknown.substr(0, unknown.size() - 1) + c.clause + "\n");
+        const Json line = Json::parse(check(switcher, lists, OutputMode::Json));
+        const Json& images = line["form"]["images"];
+        ASSERT_EQ(images.size(), c.images.size());
+        for (std::size_t k = 0; k < images.size(); ++k) {
+            SCOPED_TRACE(k);
+            const Json& known = images[k]["known"];
+            if (c.images[k].is_null()) {
+                EXPECT_TRUE(known.is_null()) << known.dump();
+                continue;
+            }
+            ASSERT_TRUE(known.is_object()) << known.dump();
+            for (const auto& [member, value] : c.images[k].items())
+                EXPECT_EQ(known.value(member, Json()), value) << member;
+        }
+        // The file's own member names the first image a list knows, as the line does.
+        const Json& file = line["known"];
+        const Json firstKnown = [&] {
+            for (const Json& image : images) {
+                if (!image["known"].is_null()) return image["known"];
+            }
+            return Json();
+        }();
+        EXPECT_EQ(file, firstKnown);
+    }
 }
 
 TEST_F(KnownReport, RomsNoListKnowsAreNamedByTheirStoredChecksumOrTheirExec) {

@@ -793,8 +793,10 @@ TEST_F(VindleCheckForms, NoHashesLeavesTheHashesOutOfJsonAndNothingElse) {
         // The lookup of known dumps needs the CRC32: it goes with the hashes.
         expected.erase("known");
         if (expected.contains("form")) {
-            for (nlohmann::ordered_json& image : expected["form"]["images"])
+            for (nlohmann::ordered_json& image : expected["form"]["images"]) {
                 withoutHashes(image);
+                image.erase("known");
+            }
         }
         EXPECT_EQ(lean.out, expected.dump() + "\n");
     }

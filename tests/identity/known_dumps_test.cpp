@@ -220,14 +220,39 @@ TEST(DumpLookup, FindsByTheHashesTheRowGives) {
         bool found;
         DumpHash matchedBy;
         bool sha1Given = false;
+        // The analysis accepted the content as this release.
+        std::optional<std::string_view> acceptedAs = std::nullopt;
     };
     const Case cases[] = {
         {"SHA-1 and CRC32", {0x80000, r.crc32, r.sha1, "40.63", DumpForm::Plain}, true,
          DumpHash::Sha1},
         {"SHA-1 alone, given by the caller", {0, {}, r.sha1, "40.63", DumpForm::Plain}, true,
          DumpHash::Sha1, true},
-        {"SHA-1 alone, not computed for a CRC32 no row has", {0, {}, r.sha1, "40.63",
-         DumpForm::Plain}, false, DumpHash::Sha1},
+        {"SHA-1 alone, computed for a content the analysis did not accept",
+         {0, {}, r.sha1, "40.63", DumpForm::Plain}, true, DumpHash::Sha1},
+        {"SHA-1 alone, computed for an image of the row's release",
+         {0x80000, {}, r.sha1, "40.63", DumpForm::Plain}, true, DumpHash::Sha1, false,
+         "3.1 (40.63)"},
+        {"SHA-1 alone, a row without a version: computed for an image of any release",
+         {0x80000, {}, r.sha1, {}, DumpForm::Unknown}, true, DumpHash::Sha1, false,
+         "3.1 (40.63)"},
+        {"SHA-1 alone, computed for an image of a release whose label gives no version",
+         {0x80000, {}, r.sha1, "27.3", DumpForm::Plain}, true, DumpHash::Sha1, false, "0.7"},
+        {"SHA-1 alone, an extension ROM's row: computed for an image of an extension ROM",
+         {0x80000, {}, r.sha1, {}, DumpForm::Extension}, true, DumpHash::Sha1, false,
+         "CDTV extended 2.35 (37.201)"},
+        {"SHA-1 alone, not computed for an image of another release",
+         {0x80000, {}, r.sha1, "40.55", DumpForm::Plain}, false, DumpHash::Sha1, false,
+         "3.1 (40.63)"},
+        {"SHA-1 alone, not computed for an image of another size",
+         {0x40000, {}, r.sha1, "40.63", DumpForm::Plain}, false, DumpHash::Sha1, false,
+         "3.1 (40.63)"},
+        {"SHA-1 alone, not computed for a Kickstart image when the row is an extension ROM's",
+         {0x80000, {}, r.sha1, {}, DumpForm::Extension}, false, DumpHash::Sha1, false,
+         "3.1 (40.63)"},
+        {"SHA-1 alone, not computed for an accepted image when the row is a half's",
+         {0x80000, {}, r.sha1, "40.63", DumpForm::HiHalfSwapped}, false, DumpHash::Sha1, false,
+         "3.1 (40.63)"},
         {"CRC32 alone, no size", {0, r.crc32, {}, "40.63", DumpForm::Plain}, true,
          DumpHash::Crc32},
         {"CRC32 alone, its size", {0x80000, r.crc32, {}, "40.63", DumpForm::Plain}, true,
@@ -243,8 +268,10 @@ TEST(DumpLookup, FindsByTheHashesTheRowGives) {
         SCOPED_TRACE(c.name);
         const KnownDump rows[] = {c.row};
         const DumpLookup lookup({rows});
-        const std::optional<DumpMatch> match =
-            lookup.find(r.image, c.sha1Given ? std::string_view(r.sha1) : std::string_view());
+        LookupHints hints;
+        if (c.sha1Given) hints.sha1 = r.sha1;
+        hints.acceptedAs = c.acceptedAs;
+        const std::optional<DumpMatch> match = lookup.find(r.image, hints);
         ASSERT_EQ(match.has_value(), c.found);
         if (!match) continue;
         EXPECT_EQ(match->dump, &rows[0]);
@@ -270,6 +297,29 @@ TEST(DumpLookup, TheSha1IsComputedOnlyForACrc32TheListsHave) {
     EXPECT_TRUE(lookup.findByHashes(r.image.size(), r.crc32, r.sha1).has_value());
 }
 
+// The built-in table has rows that give a SHA-1 alone for plain images of catalogue releases
+// (2.02, 3.1 (40.55), 3.x, 3.1.4): an accepted image of such a release gets its SHA-1, one of a
+// release no such row names gets only its CRC32.
+TEST(DumpLookup, AnAcceptedImageGetsItsSha1WhereABuiltInRowGivesOnlyThat) {
+    const DumpLookup lookup({builtInDumps()});
+    struct Case {
+        std::uint64_t size;
+        std::string_view release;
+        bool needed;
+    };
+    const Case cases[] = {
+        {0x80000, "3.1 (40.55)", true},  {0x80000, "2.02 (36.207)", true},
+        {0x80000, "3.x (45.64)", true},  {0x80000, "3.1 (40.63)", false},
+        {0x40000, "1.2 (33.166)", false}, {0x100000, "3.1 (40.63)", false},
+        {0x40000, "0.7", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release);
+        EXPECT_EQ(lookup.sha1OnlyRowMayBe(c.size, c.release), c.needed);
+    }
+    EXPECT_TRUE(lookup.sha1OnlyRowMayBe(0x80000, std::nullopt));
+}
+
 TEST(DumpLookup, TheFirstListNamesAContentTwoListsKnow) {
     const Rows r;
     const KnownDump first[] = {{0x80000, r.crc32, r.sha1, "40.63", DumpForm::Plain,
@@ -291,10 +341,20 @@ TEST(DumpLookup, AnOverdumpIsAKnownImageFollowedByMoreBytes) {
         std::vector<std::uint8_t> file = r.image;
         file.resize(file.size() + more, 0xFF);
         EXPECT_FALSE(lookup.find(file).has_value());
-        const std::optional<Overdump> overdump = findOverdump(lookup, file);
-        ASSERT_TRUE(overdump.has_value());
-        EXPECT_EQ(overdump->image.dump, &rows[0]);
-        EXPECT_EQ(overdump->imageSize, 0x80000u);
+        // The CRC32 of the image sizes' first parts, had on the way to the whole file's, find it
+        // as the file's own bytes do.
+        const Crc32WithPrefixes crcs = crc32WithPrefixes(file);
+        EXPECT_EQ(crcs.whole, crc32Of(file));
+        ASSERT_EQ(crcs.prefixes.size(), file.size() > 0x100000 ? 3u : 2u);
+        EXPECT_EQ(crcs.prefixes[0], crc32Of(Bytes(file).first(0x40000)));
+        EXPECT_EQ(crcs.prefixes[1], crc32Of(Bytes(file).first(0x80000)));
+        for (const std::span<const std::uint32_t> prefixes :
+             {std::span<const std::uint32_t>(), std::span<const std::uint32_t>(crcs.prefixes)}) {
+            const std::optional<Overdump> overdump = findOverdump(lookup, file, prefixes);
+            ASSERT_TRUE(overdump.has_value());
+            EXPECT_EQ(overdump->image.dump, &rows[0]);
+            EXPECT_EQ(overdump->imageSize, 0x80000u);
+        }
     }
     // The image itself is no overdump, nor is a file whose first bytes are another content.
     EXPECT_FALSE(findOverdump(lookup, r.image).has_value());
