@@ -51,9 +51,9 @@ bool mayCount(Bytes bytes) {
     return passesHeader(bytes) || isSignedImage(bytes);
 }
 
-// The analysis takes the bytes over: a refused image's come back, an accepted image's stay with
-// its outcome and the plain image gets a copy.
-Candidate analysed(ImageBytes&& bytes, std::size_t offset, std::size_t repeat) {
+// The analysis takes the bytes over: an accepted image's stay with its outcome and the plain image
+// gets a copy; a refused image's come back, to the plain image when it counts, else to bytes.
+Candidate analysed(ImageBytes& bytes, std::size_t offset, std::size_t repeat) {
     ImageAnalysis analysis = analyseImageKeeping(std::move(bytes));
     AnalysisOutcome& outcome = analysis.outcome;
     if (outcome.succeeded()) {
@@ -62,20 +62,21 @@ Candidate analysed(ImageBytes&& bytes, std::size_t offset, std::size_t repeat) {
         ImageBytes copy(outcome.value().image.buffer);
         return {evidence, PlainImage{offset, repeat, std::move(copy), std::move(outcome)}};
     }
-    ImageBytes refused = std::move(*analysis.refusedBytes);
-    if (!isSignedImage(refused)) return {};
-    return {Evidence::Signed, PlainImage{offset, repeat, std::move(refused), std::move(outcome)}};
+    bytes = std::move(*analysis.refusedBytes);
+    if (!isSignedImage(bytes)) return {};
+    return {Evidence::Signed, PlainImage{offset, repeat, std::move(bytes), std::move(outcome)}};
 }
 
 Candidate evaluate(Bytes bytes, std::size_t offset = 0, std::size_t repeat = 1) {
     if (!mayCount(bytes)) return {};
-    return analysed(ImageBytes(bytes.begin(), bytes.end()), offset, repeat);
+    ImageBytes copy(bytes.begin(), bytes.end());
+    return analysed(copy, offset, repeat);
 }
 
-// The same for bytes a decoding made, which the image takes over.
-Candidate evaluateDecoded(ImageBytes&& bytes, std::size_t offset = 0, std::size_t repeat = 1) {
+// The same for bytes a decoding made: the image takes them over when it counts, else they stay.
+Candidate evaluateDecoded(ImageBytes& bytes, std::size_t offset = 0, std::size_t repeat = 1) {
     if (!mayCount(bytes)) return {};
-    return analysed(std::move(bytes), offset, repeat);
+    return analysed(bytes, offset, repeat);
 }
 
 // The one rule for every image a form yields: the analysis accepts it (whatever its verdict, which
@@ -349,7 +350,8 @@ bool tryHalvesExchanged(Bytes bytes, RecognisedForm& form) {
     if (!imageMayCount([&](std::size_t offset) { return bytes[offset]; }, bytes.size(), 0)) {
         return false;
     }
-    Candidate found = evaluateDecoded(swapHalves(bytes));
+    ImageBytes exchanged = swapHalves(bytes);
+    Candidate found = evaluateDecoded(exchanged);
     if (!counts(found.evidence)) return false;
     if (isSignedImage(Bytes(found.image->bytes).first(imageSize512K))) return false;
     return claim(form, FormStep::HalvesExchanged, std::move(found));
@@ -411,7 +413,8 @@ bool tryCd32Order(Bytes bytes, RecognisedForm& form) {
     if (!cd32MayCount([&](std::size_t offset) { return bytes[offset]; }, bytes.size())) {
         return false;
     }
-    Candidate found = evaluateDecoded(*fromCd32Order(bytes.first(imageSize1M)), 0, copies);
+    ImageBytes image = *fromCd32Order(bytes.first(imageSize1M));
+    Candidate found = evaluateDecoded(image, 0, copies);
     if (!counts(found.evidence)) return false;
     if (copies > 1) {
         form.steps.push_back(FormStep::Repeated);
@@ -427,9 +430,9 @@ bool tryLayouts(Bytes bytes, RecognisedForm& form) {
 }
 
 // The plain image itself, then the layouts.
-bool tryPlainOrLayouts(Bytes bytes, RecognisedForm& form, FormStep step) {
+bool tryPlainOrLayouts(ImageBytes& bytes, RecognisedForm& form, FormStep step) {
     if (isImageSize(bytes.size())) {
-        Candidate found = evaluate(bytes);
+        Candidate found = evaluateDecoded(bytes);
         if (counts(found.evidence)) return claim(form, step, std::move(found));
     }
     form.steps.push_back(step);
@@ -448,7 +451,7 @@ bool trySwapped(Bytes bytes, RecognisedForm& form) {
     if (!swappedMayFind([&](std::size_t offset) { return bytes[offset]; }, bytes.size())) {
         return false;
     }
-    const ImageBytes swapped = byteSwap(bytes);
+    ImageBytes swapped = byteSwap(bytes);
     return tryPlainOrLayouts(swapped, form, FormStep::ByteSwapped);
 }
 
@@ -465,9 +468,9 @@ bool tryEncrypted(Bytes file, const FormContext& context, RecognisedForm& form) 
         form.status = FormStatus::KeyDoesNotFit;
         return true;
     }
-    const ImageBytes body = *decryptImage(file, key);
+    ImageBytes body = *decryptImage(file, key);
     if (isImageSize(body.size())) {
-        Candidate found = evaluate(body);
+        Candidate found = evaluateDecoded(body);
         if (counts(found.evidence)) {
             form.status = FormStatus::Recognised;
             form.images.push_back(std::move(*found.image));
