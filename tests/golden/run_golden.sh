@@ -85,6 +85,8 @@ run $c vindle-check --normalise -o plain.rom keyed/enc.rom
 run $c vindle-check --normalise -o plain.rom keyless/enc.rom
 run $c vindle-check --normalise -o plain.rom forms/kick_hi.bin
 run $c vindle-check --normalise -o plain.rom ok-512.rom
+run $c vindle-check --normalise -o plain.rom unknown-key.rom
+run $c vindle-check --normalise -o plain.rom wrong-signature.rom
 run $c vindle-check --normalise -o ok-256.rom ok-512.rom
 run $c vindle-check --normalise -o ok-512.rom ok-512.rom --force
 writes=(module.bin report.txt)
@@ -111,6 +113,7 @@ run $c vindle-rom plain keyless/enc.rom -o out.rom
 run $c vindle-rom plain keyed/enc.rom --rom-key keyed/other.key -o out.rom
 run $c vindle-rom plain forms/kick_hi.bin -o out.rom
 run $c vindle-rom plain unknown-key.rom -o out.rom
+run $c vindle-rom plain wrong-signature.rom -o out.rom
 run $c vindle-rom plain ok-512.rom -o out.rom
 run $c vindle-rom plain ok-512.rom -o ok-256.rom
 run $c vindle-rom eprom ok-512.rom a1200.rom -o e.bin --chip 27C160
