@@ -26,6 +26,7 @@
 #include "cli/known_report.h"
 #include "cli/output.h"
 #include "cli/path_list.h"
+#include "cli/plain_image.h"
 #include "cli/structure_json.h"
 #include "cli/structure_text.h"
 #include "cli/system_text.h"
@@ -693,78 +694,23 @@ private:
             }
         }
         const std::string name = quotedName(hiPath) + " + " + quotedName(loPath);
-        // Halves written several times to fill their chips are merged from one copy each.
-        const RecognisedForm hiForm = recogniseForm(*hi, {});
-        const RecognisedForm loForm = recogniseForm(*lo, {});
-        const bool filled = hiForm.has(FormStep::Repeated) || loForm.has(FormStep::Repeated);
-        const Bytes first = halfCopy(*hi, hiForm);
-        const Bytes second = halfCopy(*lo, loForm);
-        if (first.size() != second.size()) {
-            writeResult(name + ": refused  the halves differ in size (" +
-                        std::to_string(first.size()) + " and " + std::to_string(second.size()) +
-                        " bytes): they are not the two halves of one image\n");
-            return std::max(status_, exitRefusedOrBad);
+        // The same joining, and the same words, as vindle-rom merge.
+        const JoinedPair joined = joinPair(*hi, *lo);
+        const std::string advice = pairAdvice(joined, quotedName(hiPath), quotedName(loPath));
+        switch (joined.result) {
+            case JoinedPair::Result::Image:
+                return printMerged(name, joined.image, pairReadingText(joined), {});
+            case JoinedPair::Result::WrongSum:
+                return printMerged(name, joined.image, pairReadingText(joined), advice);
+            case JoinedPair::Result::SizesDiffer:
+                writeResult(name + ": refused  " + advice + "\n");
+                return std::max(status_, exitRefusedOrBad);
+            case JoinedPair::Result::NoImage:
+                break;
         }
-        // The pair as given, then in the other order, then byte-swapped, then as the even and odd
-        // bytes of 8-bit chips: the first the analysis accepts (or that shows signature and sum)
-        // is the image. An even/odd pair byte-swapped is the pair in the other order.
-        enum class Kind { HiLo, EvenOdd };
-        struct Try {
-            Kind kind;
-            bool reversed;
-            bool swapped;
-            const char* what;
-        };
-        const Try tries[] = {
-            {Kind::HiLo, false, false, ""},
-            {Kind::HiLo, true, false, "the halves were given in the other order (LO HI)"},
-            {Kind::HiLo, false, true, "a byte-swapped pair"},
-            {Kind::HiLo, true, true, "a byte-swapped pair, given in the other order"},
-            {Kind::EvenOdd, false, false, "an even/odd pair (the bytes of two 8-bit chips)"},
-            {Kind::EvenOdd, true, false,
-             "an even/odd pair (the bytes of two 8-bit chips), given in the other order (ODD "
-             "EVEN)"},
-        };
-        const auto how = [&](const Try& t) {
-            std::string text = t.what;
-            if (filled) {
-                if (!text.empty()) text += "; ";
-                text += "each half was written several times to fill its chip";
-            }
-            return text;
-        };
-        // A pair whose sum is wrong is kept only in case no other order is right: two halves of
-        // different images often still make a header the analysis takes.
-        std::optional<std::pair<ImageBytes, const Try*>> wrongSum;
-        for (const Try& t : tries) {
-            const Bytes a = t.reversed ? second : first;
-            const Bytes b = t.reversed ? first : second;
-            ImageBytes merged = t.kind == Kind::HiLo ? *mergeHiLo(a, b) : *mergeEvenOdd(a, b);
-            if (t.swapped) merged = byteSwap(merged);
-            const AnalysisOutcome outcome = analyseImageBytes(merged);
-            const bool good = outcome.succeeded() ? outcome.value().verdict != ChecksumVerdict::Bad
-                                                  : isSignedImage(merged);
-            if (!good) {
-                if (outcome.succeeded() && !wrongSum) wrongSum.emplace(std::move(merged), &t);
-                continue;
-            }
-            return printMerged(name, merged, how(t), {});
-        }
-        if (wrongSum) {
-            return printMerged(name, wrongSum->first, how(*wrongSum->second),
-                               "its ROM checksum is wrong: the halves come from different "
-                               "images, or one of them is damaged");
-        }
-        // No order gives an image: say what the two files are.
-        const bool halves = hiForm.status == FormStatus::HalfOnly &&
-                            loForm.status == FormStatus::HalfOnly && hiForm.half != loForm.half;
-        const AnalysisOutcome outcome = analyseImageBytes(*mergeHiLo(first, second));
-        std::string line = textLine(name, outcome) + "  =>  ";
-        line += halves ? "the halves come from different images: each is a half, but together "
-                         "they make no Kickstart image"
-                       : "these are not the hi and lo halves of one Kickstart image";
+        // No reading gives an image: say what the two files are.
         status_ = std::max(status_, exitRefusedOrBad);
-        writeResult(line + "\n");
+        writeResult(textLine(name, *joined.asGiven) + "  =>  " + advice + "\n");
         if (options_.normalise) output_.message(name + ": no plain image to write");
         return status_;
     }

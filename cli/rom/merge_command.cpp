@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "cli/plain_image.h"
 #include "cli/rom/commands.h"
+#include "cli/text_line.h"
+#include "forms/pair.h"
 
 namespace vindle::rom {
 
@@ -20,14 +23,6 @@ struct MergeOptions {
     bool anyRom = false;
 };
 
-bool isHalfSize(std::size_t size) {
-    return size == 0x20000 || size == 0x40000 || size == 0x80000;
-}
-
-bool isEvenOdd(const RecognisedForm& form) {
-    return form.half == SplitHalf::Even || form.half == SplitHalf::Odd;
-}
-
 int runMerge(const MergeOptions& options, Session& session) {
     session.takeAnyRom(options.anyRom);
     session.noteInput(options.hi);
@@ -36,80 +31,41 @@ int runMerge(const MergeOptions& options, Session& session) {
     if (!hi) return session.status();
     const std::optional<ImageBytes> lo = session.readFile(options.lo, maxFormFileSize);
     if (!lo) return session.status();
-    const std::string names = quotedName(options.hi) + " (" + sizeText(hi->size()) + ") and " +
-                              quotedName(options.lo) + " (" + sizeText(lo->size()) + ")";
-    if (hi->size() != lo->size()) {
-        return session.fail(exitRefused, names +
-                                             " differ in size: the halves of one image are of one "
-                                             "size. Nothing written.");
+    // The same joining, and the same words, as vindle-check --merge.
+    JoinedPair joined = joinPair(*hi, *lo, options.bytes);
+    const std::string advice =
+        cli::pairAdvice(joined, quotedName(options.hi), quotedName(options.lo));
+    const std::string pairName = quotedName(options.hi) + " + " + quotedName(options.lo);
+    switch (joined.result) {
+        case JoinedPair::Result::Image:
+        case JoinedPair::Result::WrongSum:
+            break;
+        case JoinedPair::Result::SizesDiffer:
+            return session.fail(exitRefused, pairName + ": " + advice + ". Nothing written.");
+        case JoinedPair::Result::NoImage:
+            return session.fail(exitRefused, cli::textLine(pairName, *joined.asGiven) + "  =>  " +
+                                                 advice + ". Nothing written.");
     }
-    const RecognisedForm hiForm = recogniseForm(*hi, {});
-    const RecognisedForm loForm = recogniseForm(*lo, {});
-    // Halves written several times to fill their chips are merged from one copy each.
-    const Bytes first = halfCopy(*hi, hiForm);
-    const Bytes second = halfCopy(*lo, loForm);
-    const std::size_t copies = hi->size() / first.size();
-    if (first.size() != second.size()) {
-        return session.fail(exitRefused, names + " are not one half each of one image: taken once, "
-                                             "a half written to fill its chip is " +
-                                             sizeText(std::min(first.size(), second.size())) +
-                                             ", the other file " +
-                                             sizeText(std::max(first.size(), second.size())) +
-                                             " (its copies, if any, are not byte for byte the "
-                                             "same). Nothing written.");
-    }
-    if (!isHalfSize(first.size())) {
-        return session.fail(exitRefused, names +
-                                             ": a half of a Kickstart is 128 kB, 256 kB or 512 kB. "
-                                             "Nothing written.");
-    }
-    // The kind the halves name, else the one asked for.
-    const PairKind kind = options.bytes || isEvenOdd(hiForm) || isEvenOdd(loForm)
-                              ? PairKind::EvenOdd
-                              : PairKind::HiLo;
-    const bool hiLo = kind == PairKind::HiLo;
-    if (hiLo && hiForm.half == SplitHalf::Lo && loForm.half == SplitHalf::Hi) {
-        return session.fail(exitRefused, quotedName(options.hi) + " is the lo half and " +
-                                             quotedName(options.lo) +
-                                             " the hi half: give the hi half first. Nothing "
-                                             "written.");
-    }
-    if (!hiLo && hiForm.half == SplitHalf::Odd && loForm.half == SplitHalf::Even) {
-        return session.fail(exitRefused, quotedName(options.hi) + " is the odd half and " +
-                                             quotedName(options.lo) +
-                                             " the even half: give the even half first. Nothing "
-                                             "written.");
-    }
-    ImageBytes merged = *mergePair(kind, first, second);
-    const AnalysisOutcome outcome = analyseImageBytes(merged);
-    const bool good = outcome.succeeded() && outcome.value().verdict != ChecksumVerdict::Bad;
-    if (!good && !isSignedImage(merged)) {
-        std::string text = quotedName(options.hi) + " and " + quotedName(options.lo) +
-                           " do not make one Kickstart image";
-        if (!hiForm.halfRelease.empty() && !loForm.halfRelease.empty() &&
-            hiForm.halfRelease != loForm.halfRelease) {
-            text += " (" + quotedName(options.hi) + " is a half of " +
-                    std::string(hiForm.halfRelease) + ", " + quotedName(options.lo) + " of " +
-                    std::string(loForm.halfRelease) + ")";
-        }
-        if (outcome.succeeded()) {
-            text += "; merged, their ROM checksum is wrong (BAD)";
-        } else {
-            std::string reason = outcome.failureText();
-            if (!reason.empty() && reason.front() == '\n') reason.erase(0, 1);
-            std::ranges::replace(reason, '\n', ' ');
-            text += "; merged, the analysis refuses them: " + reason;
-        }
-        text += " They are halves of different images, or of a damaged one. Nothing written.";
-        return session.fail(exitRefused, text);
-    }
+    const PairReading& reading = joined.reading;
+    const bool hiLo = reading.kind == PairKind::HiLo;
+    const std::string& firstHalf = reading.reversed ? options.lo : options.hi;
+    const std::string& secondHalf = reading.reversed ? options.hi : options.lo;
+    ImageBytes merged = std::move(joined.image);
     std::string conclusion = quotedName(options.output) + ": written and read back: the " +
                              sizeText(merged.size()) + " image of the " +
-                             (hiLo ? "hi half " : "even half ") + quotedName(options.hi) +
+                             (hiLo ? "hi half " : "even half ") + quotedName(firstHalf) +
                              " and the " + (hiLo ? "lo half " : "odd half ") +
-                             quotedName(options.lo);
+                             quotedName(secondHalf);
     if (!hiLo) conclusion += " (the bytes of two 8-bit chips)";
-    if (copies > 1) conclusion += ", each written " + std::to_string(copies) + " times";
+    if (reading.reversed) conclusion += ", given in the other order";
+    if (reading.swapped) conclusion += ", byte-swapped";
+    if (joined.firstCopies > 1 || joined.secondCopies > 1) {
+        conclusion += joined.firstCopies == joined.secondCopies
+                          ? ", each written " + std::to_string(joined.firstCopies) + " times"
+                          : ", written " + std::to_string(joined.firstCopies) + " and " +
+                                std::to_string(joined.secondCopies) + " times";
+    }
+    if (joined.result == JoinedPair::Result::WrongSum) conclusion += "; " + advice;
     const ImageBytes intended = merged;
     const std::string label = options.output;
     return session.writeProven(

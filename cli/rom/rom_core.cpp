@@ -159,10 +159,6 @@ Proof proveCd32(std::string_view label, Bytes file, bool byteSwapped, Bytes inte
     return proof;
 }
 
-std::optional<ImageBytes> mergePair(PairKind kind, Bytes first, Bytes second) {
-    return kind == PairKind::HiLo ? mergeHiLo(first, second) : mergeEvenOdd(first, second);
-}
-
 Proof provePair(PairKind kind, std::string_view firstLabel, Bytes first,
                 std::string_view secondLabel, Bytes second, Bytes intended, std::size_t copies) {
     Proof proof;

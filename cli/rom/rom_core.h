@@ -17,6 +17,7 @@
 #include "base/whole_file.h"
 #include "cli/form_report.h"
 #include "cli/terminal_text.h"
+#include "forms/pair.h"
 #include "forms/recognise.h"
 #include "sequence/analysis.h"
 
@@ -87,13 +88,6 @@ struct SlotIntent {
 // same bytes).
 Proof proveSlots(std::string_view label, Bytes file, bool byteSwapped,
                  std::span<const SlotIntent> slots);
-
-// The two kinds of pair: the hi and lo words of a 32-bit machine's two 16-bit chips, or the even
-// and odd bytes of two 8-bit chips.
-enum class PairKind { HiLo, EvenOdd };
-
-// The image the two halves make (each one copy of its half).
-std::optional<ImageBytes> mergePair(PairKind kind, Bytes first, Bytes second);
 
 // A pair: each file is recognised as its half of an image of the intended size, written copies
 // times (1: once, as it is), and the two merged give the intended image.

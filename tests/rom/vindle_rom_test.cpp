@@ -394,6 +394,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"out.rom"},
                   Decode::Plain,
                   {y512}},
+        // The halves in the other order, and a byte-swapped pair: read as they are.
+        RoundTrip{"MergeOfHalvesInTheOtherOrder",
+                  {{"h.bin", splitHiLo(x512).hi}, {"l.bin", splitHiLo(x512).lo}},
+                  {"merge", "l.bin", "h.bin", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x512}},
+        RoundTrip{"MergeOfAByteSwappedPair",
+                  {{"h.bin", byteSwap(splitHiLo(x512).hi)}, {"l.bin", byteSwap(splitHiLo(x512).lo)}},
+                  {"merge", "h.bin", "l.bin", "-o", "out.rom"},
+                  {"out.rom"},
+                  Decode::Plain,
+                  {x512}},
         RoundTrip{"MergeHalvesThatFillTheirChip",
                   {{"h.bin", repeatImage(splitHiLo(x256).hi, 4)},
                    {"l.bin", repeatImage(splitHiLo(x256).lo, 4)}},
@@ -553,22 +566,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"h.bin", splitHiLo(x512).hi}, {"l.bin", splitHiLo(y512).lo}},
                 {"merge", "h.bin", "l.bin", "-o", "out.rom"},
                 1,
-                "vindle-rom: h.bin and l.bin do not make one Kickstart image; merged, the analysis "
-                "refuses them: Unknown Kickstart version (bytes 12-19). Only original Kickstarts "
-                "are supported. They are halves of different images, or of a damaged one. Nothing "
-                "written.\n"},
-        Refusal{"HalvesInTheWrongOrder",
-                {{"h.bin", splitHiLo(x512).hi}, {"l.bin", splitHiLo(x512).lo}},
-                {"merge", "l.bin", "h.bin", "-o", "out.rom"},
-                1,
-                "vindle-rom: l.bin is the lo half and h.bin the hi half: give the hi half first. "
-                "Nothing written.\n"},
+                "vindle-rom: h.bin + l.bin: refused  Unknown Kickstart version (bytes 12-19). Only "
+                "original Kickstarts are supported.  =>  the halves come from different images: "
+                "each is a half, but together they make no Kickstart image. Nothing written.\n"},
         Refusal{"HalvesOfDifferentSizes",
                 {{"h.bin", splitHiLo(x512).hi}, {"l.bin", splitHiLo(x256).lo}},
                 {"merge", "h.bin", "l.bin", "-o", "out.rom"},
                 1,
-                "vindle-rom: h.bin (256 kB) and l.bin (128 kB) differ in size: the halves of one "
-                "image are of one size. Nothing written.\n"},
+                "vindle-rom: h.bin + l.bin: the halves differ in size (262144 and 131072 bytes): "
+                "they are not the two halves of one image. Nothing written.\n"},
         Refusal{
             "PlainOfNoKickstart",
             {{"junk.bin", ImageBytes(k512, 0x5A)}},
@@ -625,10 +631,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"e.bin", splitEvenOdd(x512).even}, {"o.bin", splitEvenOdd(y512).odd}},
                 {"merge", "e.bin", "o.bin", "-o", "out.rom"},
                 1,
-                "vindle-rom: e.bin and o.bin do not make one Kickstart image; merged, the analysis "
-                "refuses them: Bad checksum (5E560030) for this version. Only original Kickstarts "
-                "are supported. They are halves of different images, or of a damaged one. Nothing "
-                "written.\n"},
+                "vindle-rom: e.bin + o.bin: refused  Bad checksum (5E560030) for this version. Only "
+                "original Kickstarts are supported.  =>  the halves come from different images: "
+                "each is a half, but together they make no Kickstart image. Nothing written.\n"},
         Refusal{"MergeOfAHalfWhoseCopiesDiffer",
                 {{"h.bin", repeatImage(splitHiLo(x512).hi, 2)},
                  {"l.bin",
@@ -639,9 +644,9 @@ INSTANTIATE_TEST_SUITE_P(
                   }()}},
                 {"merge", "h.bin", "l.bin", "-o", "out.rom"},
                 1,
-                "vindle-rom: h.bin (512 kB) and l.bin (512 kB) are not one half each of one image: "
-                "taken once, a half written to fill its chip is 256 kB, the other file 512 kB (its "
-                "copies, if any, are not byte for byte the same). Nothing written.\n"},
+                "vindle-rom: h.bin + l.bin: the halves differ in size (262144 and 524288 bytes, a "
+                "half written several times to fill its chip taken once): they are not the two "
+                "halves of one image. Nothing written.\n"},
         Refusal{"EpromCd32OfA512KImage",
                 {{"a.rom", x512}},
                 {"eprom", "a.rom", "-o", "out.rom", "--chip", "27C800", "--layout", "cd32"},
