@@ -570,7 +570,7 @@ private:
             ImageAnalysis analysis = analyseImageKeeping(std::move(*given));
             outcome = std::move(analysis.outcome);
             if (outcome.succeeded()) {
-                writePlain(outcome.value().image.bytes());
+                writeChosen(path, outcome.value().image.bytes(), true, {});
                 return;
             }
             bytes = std::move(analysis.refusedBytes);
@@ -582,7 +582,7 @@ private:
             inputs_.add(path);
             outcome = analyseImage(path);
             if (outcome.succeeded()) {
-                writePlain(outcome.value().image.bytes());
+                writeChosen(path, outcome.value().image.bytes(), true, {});
                 return;
             }
             bytes = readWholeFile(path, {.maxSize = maxHashedFileSize}).bytes;
@@ -603,34 +603,35 @@ private:
             finding.form = recogniseForm(*bytes, context);
             if (key) finding.keyPath = key->path;
         }
-        const RecognisedForm& form = finding.form;
-        if (form.status != FormStatus::Recognised) {
+        if (finding.form.status != FormStatus::Recognised &&
+            !(bytes && isSignedImage(*bytes))) {
+            // The file's line first, as any run prints it, then what keeps it from a plain image.
             output_.resultMessage(textLine(path, outcome) +
                                   formLineAddition(path, finding, options_.romKey, false));
-            output_.message(quotedName(path) + ": no plain image to write");
-            status_ = std::max(status_, exitRefusedOrBad);
-            return;
         }
-        std::size_t index = 0;
-        if (form.images.size() == 1 && options_.slot.value_or(1) > 1) {
-            output_.message(quotedName(path) +
-                            " holds one image, not a switcher file: there is no slot " +
-                            std::to_string(*options_.slot));
-            fail();
-            return;
-        }
-        if (form.images.size() > 1) {
-            if (!options_.slot || *options_.slot > form.images.size()) {
-                output_.message(quotedName(path) + ": a switcher file of " +
-                                std::to_string(form.images.size()) +
-                                " images: give --slot 1 to --slot " +
-                                std::to_string(form.images.size()));
+        writeChosen(path, bytes ? Bytes(*bytes) : Bytes{}, false, finding);
+    }
+
+    // The plain image --normalise takes from a file (the same choice as vindle-rom plain), written;
+    // or what the file is and why nothing is written.
+    void writeChosen(const std::string& path, Bytes file, bool accepted,
+                     const FormFinding& finding) {
+        const PlainChoice choice =
+            choosePlainImage(quotedName(path), file, accepted, finding, options_.slot,
+                             "vindle-check --merge HI LO --normalise -o FILE");
+        switch (choice.result) {
+            case PlainChoice::Result::Image:
+                writePlain(choice.image);
+                return;
+            case PlainChoice::Result::WrongSlot:
+                output_.message(choice.advice);
                 fail();
                 return;
-            }
-            index = *options_.slot - 1;
+            case PlainChoice::Result::Refused:
+                output_.message(choice.advice);
+                status_ = std::max(status_, exitRefusedOrBad);
+                return;
         }
-        writePlain(form.images[index].bytes);
     }
 
     // The bytes of standard input for --normalise, or nothing when they cannot be had (said).

@@ -5,6 +5,7 @@
 
 #include "archive/archive_reader.h"
 #include "cli/form_report.h"
+#include "cli/plain_image.h"
 #include "cli/rom/commands.h"
 #include "cli/text_line.h"
 #include "forms/encrypted.h"
@@ -81,65 +82,37 @@ int runPlain(const PlainOptions& options, Session& session) {
     if (!file) return session.status();
 
     const AnalysisOutcome asGiven = analyseImageBytes(*file);
-    ImageBytes plain;
-    std::string what;
-    if (asGiven.succeeded()) {
-        if (options.slot > 1) {
-            return session.fail(exitError, quotedName(options.input) +
-                                               " is a plain image: there is no slot " +
-                                               std::to_string(options.slot));
-        }
-        plain = *file;
-        what = "already a plain image, written as it is";
-    } else {
-        std::string keyPath;
+    cli::FormFinding finding;
+    if (!asGiven.succeeded()) {
         bool keyFailed = false;
-        const std::optional<ImageBytes> key = hasEncryptedHeader(*file)
-                                                  ? readKey(options, keyBeside, session,
-                                                            keyPath, keyFailed)
-                                                  : std::nullopt;
+        const std::optional<ImageBytes> key =
+            hasEncryptedHeader(*file)
+                ? readKey(options, keyBeside, session, finding.keyPath.emplace(), keyFailed)
+                : std::nullopt;
         if (keyFailed) return session.status();
+        if (!key) finding.keyPath.reset();
         FormContext context;
         if (key) context.key = Bytes(*key);
-        const RecognisedForm form = recogniseForm(*file, context);
-        switch (form.status) {
-            case FormStatus::NotRecognised:
-                if (!isSignedImage(*file)) {
-                    return session.fail(exitRefused, cli::textLine(options.input, asGiven) +
-                                                         " (no form of a Kickstart image found "
-                                                         "in it; nothing written)");
-                }
-                plain = *file;
-                what = "already a plain image, written as it is";
-                break;
-            case FormStatus::NeedsKey:
-                return session.fail(exitRefused,
-                                    quotedName(options.input) + " is " + describeForm(form));
-            case FormStatus::KeyDoesNotFit:
-                return session.fail(exitRefused, quotedName(options.input) +
-                                                     " is an encrypted Kickstart image, and the "
-                                                     "key " +
-                                                     quotedName(keyPath) + " does not fit it");
-            case FormStatus::HalfOnly:
-                return session.fail(exitRefused,
-                                    quotedName(options.input) + " is " + describeForm(form) +
-                                        ": join the pair with vindle-rom merge HI LO -o OUT");
-            case FormStatus::Recognised: {
-                const std::size_t count = form.images.size();
-                if ((count > 1 && options.slot == 0) || options.slot > count) {
-                    return session.fail(exitError, quotedName(options.input) + " is " +
-                                                       describeForm(form) +
-                                                       ": choose one with --slot 1 to --slot " +
-                                                       std::to_string(count));
-                }
-                const std::size_t index = options.slot == 0 ? 0 : options.slot - 1;
-                plain = form.images[index].bytes;
-                what = describeForm(form);
-                if (count > 1) what += ", slot " + std::to_string(index + 1);
-                break;
-            }
-        }
+        finding.form = recogniseForm(*file, context);
     }
+    const std::optional<std::size_t> slot =
+        options.slot == 0 ? std::nullopt : std::optional<std::size_t>(options.slot);
+    const cli::PlainChoice choice =
+        cli::choosePlainImage(quotedName(options.input), *file, asGiven.succeeded(), finding,
+                              slot, "vindle-rom merge HI LO -o OUT");
+    switch (choice.result) {
+        case cli::PlainChoice::Result::Image:
+            break;
+        case cli::PlainChoice::Result::WrongSlot:
+            return session.fail(exitError, choice.advice);
+        case cli::PlainChoice::Result::Refused:
+            if (finding.form.status == FormStatus::NotRecognised) {
+                session.fail(exitRefused, cli::textLine(options.input, asGiven));
+            }
+            return session.fail(exitRefused, choice.advice);
+    }
+    ImageBytes plain(choice.image.begin(), choice.image.end());
+    const std::string& what = choice.what;
 
     const std::string conclusion = quotedName(options.output) +
                                    ": written and read back: the plain image of " +

@@ -854,7 +854,7 @@ TEST_F(VindleCheckForms, NormaliseWritesThePlainImageAndReadsItBack) {
 
     const RunResult noSlot = run({"--normalise", "-o", "slot.rom", "switcher.bin"});
     EXPECT_EQ(noSlot.err,
-              "vindle-check: switcher.bin: a switcher file of 2 images: give --slot "
+              "vindle-check: switcher.bin is 2 images in slots of 256 kB: choose one with --slot "
               "1 to --slot 2\n");
     EXPECT_EQ(noSlot.status, 2);
     EXPECT_FALSE(fs::exists(folder_ / "slot.rom"));
@@ -864,8 +864,8 @@ TEST_F(VindleCheckForms, NormaliseWritesThePlainImageAndReadsItBack) {
     writeFile(folder_ / "doubled.rom", repeatImage(a256_, 2));
     const RunResult oneImage = run({"--normalise", "--slot", "2", "-o", "one.rom", "doubled.rom"});
     EXPECT_EQ(oneImage.err,
-              "vindle-check: doubled.rom holds one image, not a switcher file: there is no slot "
-              "2\n");
+              "vindle-check: doubled.rom is one image written 2 times: it holds one image, there "
+              "is no slot 2\n");
     EXPECT_EQ(oneImage.status, 2);
     EXPECT_FALSE(fs::exists(folder_ / "one.rom"));
 
@@ -874,10 +874,21 @@ TEST_F(VindleCheckForms, NormaliseWritesThePlainImageAndReadsItBack) {
     const ImageBytes swapped = byteSwap(a512_);
     EXPECT_EQ(readFile(folder_ / "swapped.rom"), std::string(swapped.begin(), swapped.end()));
 
-    const RunResult none = run({"--normalise", "-o", "none.rom", "unknown.rom"});
+    // A ROM the catalogue does not know, with a Kickstart signature and a right sum, is its own
+    // plain image: written as it is, and its line says what the analysis says of it.
+    const RunResult unknown = run({"--normalise", "-o", "same.rom", "unknown.rom"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "");
+    EXPECT_EQ(unknown.out, "same.rom: " + unknownVersion + "\n");
+    EXPECT_EQ(readFile(folder_ / "same.rom"), readFile(folder_ / "unknown.rom"));
+
+    // Bytes that are no Kickstart in any form give no plain image.
+    writeFile(folder_ / "junk.bin", std::string(0x80000, 'Z'));
+    const RunResult none = run({"--normalise", "-o", "none.rom", "junk.bin"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err, "vindle-check: unknown.rom: " + unknownVersion +
-                            "\nvindle-check: unknown.rom: no plain image to write\n");
+    EXPECT_EQ(none.err, "vindle-check: junk.bin: " + unknownVersion +
+                            "\nvindle-check: junk.bin: no form of a Kickstart image found in "
+                            "it; nothing written\n");
     EXPECT_FALSE(fs::exists(folder_ / "none.rom"));
 }
 

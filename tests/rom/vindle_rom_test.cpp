@@ -581,8 +581,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"plain", "junk.bin", "-o", "out.rom"},
             1,
             "vindle-rom: junk.bin: refused  Unknown Kickstart version (bytes 12-19). Only "
-            "original Kickstarts are supported. (no form of a Kickstart image found in it; nothing "
-            "written)\n"},
+            "original Kickstarts are supported.\nvindle-rom: junk.bin: no form of a Kickstart "
+            "image found in it; nothing written\n"},
         Refusal{"EncryptedWithoutKey",
                 {{"in.rom", encryptImage(x512, key)}},
                 {"plain", "in.rom", "-o", "out.rom"},
