@@ -165,14 +165,16 @@ bool DumpLookup::sha1OnlyRowMayBe(std::uint64_t size, std::optional<std::string_
             continue;
         }
         if (dump->size != 0 && dump->size != size) continue;
-        if (!acceptedAs) return true;
-        if (dump->version.empty()) {
-            // A row without a version: an extension ROM's is an extension ROM's content, any
-            // other may be any release's.
-            if (dump->form != DumpForm::Extension || extension || version.empty()) return true;
+        // A release whose label gives no version may be any row's.
+        if (!acceptedAs || version.empty()) return true;
+        if (dump->form == DumpForm::Extension) {
+            // The version the lists give an extension ROM is not the one in its header ("1.0"
+            // for the CDTV's 34.1001): any extension ROM's row may be an extension ROM.
+            if (extension) return true;
             continue;
         }
-        if (version.empty() || version == dump->version) return true;
+        // A row without a version may be any release's.
+        if (dump->version.empty() || dump->version == version) return true;
     }
     return false;
 }

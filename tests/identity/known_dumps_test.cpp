@@ -241,6 +241,10 @@ TEST(DumpLookup, FindsByTheHashesTheRowGives) {
         {"SHA-1 alone, an extension ROM's row: computed for an image of an extension ROM",
          {0x80000, {}, r.sha1, {}, DumpForm::Extension}, true, DumpHash::Sha1, false,
          "CDTV extended 2.35 (37.201)"},
+        {"SHA-1 alone, an extension ROM's row names the version the lists give, not the "
+         "header's",
+         {0x80000, {}, r.sha1, "1.0", DumpForm::Extension}, true, DumpHash::Sha1, false,
+         "CDTV extended 1.0 (34.1001)"},
         {"SHA-1 alone, not computed for an image of another release",
          {0x80000, {}, r.sha1, "40.55", DumpForm::Plain}, false, DumpHash::Sha1, false,
          "3.1 (40.63)"},
