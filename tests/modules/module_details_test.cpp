@@ -98,11 +98,15 @@ TEST_F(ModuleFile, FailuresCarryTheModuleCaption) {
         std::string path;
         const char* text;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {testing::tempPath("no-such-folder/module.bin"),
          "Can't open this file for write.\nMaybe its used by other program."},
-        {"/dev/full", "Can't write data to this file.\nMaybe disk has read/write errors."},
     };
+    // A disk that is full: a device of Linux alone.
+    if (std::filesystem::is_character_file("/dev/full")) {
+        cases.push_back(
+            {"/dev/full", "Can't write data to this file.\nMaybe disk has read/write errors."});
+    }
     for (const Case& c : cases) {
         const auto failure = writeModuleFile(c.path, image, second);
         ASSERT_TRUE(failure.has_value()) << c.path;

@@ -89,13 +89,17 @@ TEST_F(Report, FailuresCarryTheReportCaption) {
         std::string path;
         const char* text;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {testing::tempPath("missing-folder/report.txt"),
          "Can't open this file for write.\nMaybe its used by other program."},
         {testing::tempPath(""),
          "Can't open this file for write.\nMaybe its used by other program."},
-        {"/dev/full", "Can't write data to this file.\nMaybe disk has read/write errors."},
     };
+    // A disk that is full: a device of Linux alone.
+    if (std::filesystem::is_character_file("/dev/full")) {
+        cases.push_back(
+            {"/dev/full", "Can't write data to this file.\nMaybe disk has read/write errors."});
+    }
     for (const Case& c : cases) {
         const auto failure = writeReport(c.path, result);
         ASSERT_TRUE(failure.has_value()) << c.path;

@@ -247,7 +247,7 @@ std::string writeTempFile(const std::string& name, Bytes bytes) {
     return path;
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const std::filesystem::directory_entry& entry :
          std::filesystem::directory_iterator(folder))

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -107,6 +108,6 @@ std::string writeTempFile(const std::string& name, Bytes bytes);
 std::string tempPath(const std::string& name);
 
 // The names of the entries of folder, sorted: what a write left behind beside its target.
-std::vector<std::string> namesIn(const std::string& folder);
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 }  // namespace vindle::testing

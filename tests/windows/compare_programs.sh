@@ -1,0 +1,108 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Runs the Windows vindle-check.exe and vindle-rom.exe under wine and the Linux programs on the
+# same builder images, command by command, and compares what they print (standard output and
+# standard error), their exit statuses and the files they write, byte for byte. The commands: the
+# text and --json lines, -r over a folder, names with letters beyond ASCII, vindle-rom split and
+# merge, and the refusal to write over one of the run's inputs (by its own name and through a
+# second hard link). Prints "N passed, N failed" and exits non-zero on any difference.
+#
+#   compare_programs.sh LINUX_CHECK LINUX_ROM WINDOWS_CHECK WINDOWS_ROM MAKE_GOLDEN_IMAGES WORK
+# The environment names wine in VINDLE_WINE, with WINEPREFIX and WINEDEBUG set for it.
+set -u
+linux_check=$(realpath "$1") linux_rom=$(realpath "$2")
+windows_check=$(realpath "$3") windows_rom=$(realpath "$4")
+make_images=$(realpath "$5") work=$(realpath -m "$6")
+wine=${VINDLE_WINE:?VINDLE_WINE names wine}
+
+rm -rf "$work" && mkdir -p "$work/runs" || exit 2
+"$make_images" "$work/files" >/dev/null || exit 2
+images=$work/files/images
+cd "$images" || exit 2
+export LC_ALL=C.UTF-8
+# Names beyond ASCII: a folder and files named in Latin, Greek and Japanese letters.
+mkdir -p "Ärger/Überall" && cp ok-512.rom "Ärger/Kickstart-Öl-ß.rom" &&
+    cp ok-256.rom "Ärger/Überall/κικστάρτ-日本.rom" && cp bad-sum.rom "Ärger/Überall/Ünknown.rom" ||
+    exit 2
+ln forms/kick_hi.bin hi-link.bin || exit 2
+
+passed=0 failed=0
+
+# One command through both systems' program, then the two compared: output, errors, status and
+# the bytes of every file named in writes (which are then removed). Inputs it must not change are
+# named in keeps and compared as they are after each run.
+run_one() {
+    local side=$1 binary=$2
+    shift 2
+    local folder=$work/runs/$side
+    rm -rf "$folder" && mkdir -p "$folder"
+    if [ "$side" = windows ]; then
+        "$wine" "$binary" "$@" >"$folder/stdout" 2>"$folder/stderr" </dev/null
+    else
+        "$binary" "$@" >"$folder/stdout" 2>"$folder/stderr" </dev/null
+    fi
+    echo "$?" >"$folder/status"
+    local file
+    for file in "${writes[@]}" "${keeps[@]}"; do
+        if [ -e "$file" ]; then
+            sha1sum <"$file" >"$folder/file-$(printf %s "$file" | tr / _)"
+        else
+            echo missing >"$folder/file-$(printf %s "$file" | tr / _)"
+        fi
+    done
+    for file in "${writes[@]}"; do rm -f -- "$file"; done
+}
+
+compare() {
+    local program=$1
+    shift
+    local linux=$linux_check windows=$windows_check
+    if [ "$program" = vindle-rom ]; then linux=$linux_rom windows=$windows_rom; fi
+    run_one linux "$linux" "$@"
+    run_one windows "$windows" "$@"
+    if diff -r "$work/runs/linux" "$work/runs/windows" >"$work/runs/diff" 2>&1; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'differs on Windows: %s' "$program"
+        printf ' %q' "$@"
+        printf '\n'
+        if diff -r --strip-trailing-cr "$work/runs/linux" "$work/runs/windows" >/dev/null 2>&1; then
+            echo "  (only the line ends differ)"
+        fi
+        head -40 "$work/runs/diff" | sed 's/^/  /'
+    fi
+}
+
+writes=() keeps=()
+plain=(ok-256.rom ok-512.rom ok-1m.rom a1200.rom texts.rom bad-sum.rom unknown-key.rom
+       wrong-signature.rom too-few-modules.rom short.bin empty.bin)
+compare vindle-check "${plain[@]}"
+compare vindle-check --json "${plain[@]}"
+compare vindle-check --hashes --structure "${plain[@]}"
+compare vindle-check --report ok-512.rom texts.rom
+compare vindle-check -r forms keyed keyless
+compare vindle-check -r --json forms keyed
+compare vindle-check missing.rom ok-512.rom
+compare vindle-check "Ärger/Kickstart-Öl-ß.rom" "Ärger/Überall/κικστάρτ-日本.rom"
+compare vindle-check --json "Ärger/Überall/κικστάρτ-日本.rom"
+compare vindle-check -r Ärger
+compare vindle-check -r --json --no-hashes Ärger
+
+writes=(kick_hi.bin kick_lo.bin out.rom "Ärger/Ausgabe-é.rom")
+compare vindle-rom split ok-512.rom -o kick
+compare vindle-rom split ok-1m.rom -o kick
+compare vindle-rom merge forms/kick_hi.bin forms/kick_lo.bin -o out.rom
+compare vindle-rom merge forms/kick_lo.bin forms/kick_hi.bin -o out.rom
+compare vindle-rom plain "Ärger/Kickstart-Öl-ß.rom" -o "Ärger/Ausgabe-é.rom"
+compare vindle-check --normalise -o out.rom forms/swapped.bin
+
+# A run never writes over one of its inputs, whatever name leads to it.
+writes=() keeps=(forms/kick_hi.bin forms/kick_lo.bin ok-512.rom)
+compare vindle-rom merge forms/kick_hi.bin forms/kick_lo.bin -o forms/kick_hi.bin
+compare vindle-rom merge forms/kick_hi.bin forms/kick_lo.bin -o hi-link.bin --force
+compare vindle-rom plain ok-512.rom -o ok-512.rom --force
+compare vindle-check --normalise -o ok-512.rom ok-512.rom --force
+
+echo "Windows programs under wine against Linux: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
