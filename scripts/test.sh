@@ -6,11 +6,14 @@
 # time. Any failure, package fault, sanitizer report or fuzz finding fails the script. Run from
 # anywhere: scripts/test.sh (scripts/fuzz.sh fuzzes for longer and grows the kept corpus).
 # Environment: VINDLE_FUZZ_SECONDS sets how long the fuzz targets run in all (default 60; 0 builds
-# them only).
+# them only); VINDLE_PLATFORMS names the other platforms built and tested after this machine's own
+# (windows: cross-built with mingw-w64 and run under wine; none by default until the Windows
+# programs build on main).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
+platforms=${VINDLE_PLATFORMS-}
 jobs=$(nproc)
 fuzz_seconds=${VINDLE_FUZZ_SECONDS:-60}
 if ! [[ "$fuzz_seconds" =~ ^[0-9]+$ ]]; then
@@ -26,6 +29,67 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$j
 
 # The package as a release build makes it, unpacked into a staging folder and checked file by
 # file, and lintian's verdict on it: no error and no warning.
+# Windows: the core, its suites, vindle-check.exe and vindle-rom.exe cross-built with mingw-w64 and
+# run under wine; both programs compared with the Linux ones built above on the builder's images.
+# The tests not built for Windows (the window's, those that start the programs, those of archives
+# and DAT files) are counted as not run: the names of the Linux suite that the Windows one lacks.
+windows_step() {
+    local step_started=$SECONDS
+    echo "== Windows: build with mingw-w64 and test under wine" >&2
+    if ! scripts/deps.sh windows >&2; then
+        echo "== Windows: skipped: mingw-w64 and wine cannot be installed here" >&2
+        return 0
+    fi
+    export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+    export VINDLE_WINE=/usr/lib/wine/wine64
+    # The prefix is made before the build, whose test discovery runs the suites under wine.
+    local started=$SECONDS
+    mkdir -p build/windows
+    DISPLAY= "$VINDLE_WINE" wineboot --init >/dev/null 2>&1
+    "${VINDLE_WINE%64}server64" -w 2>/dev/null || wineserver -w 2>/dev/null || true
+    echo "Windows: wine's first start (the prefix): $((SECONDS - started)) s" >&2
+    started=$SECONDS
+    cmake -S . -B build/windows -G Ninja --toolchain cmake/x86_64-w64-mingw32.cmake \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDLE_BUILD_APP=OFF >/dev/null
+    cmake --build build/windows -j "$jobs"
+    echo "Windows: build: $((SECONDS - started)) s" >&2
+    started=$SECONDS
+    local ctest_status=0
+    ctest --test-dir build/windows --output-on-failure -j "$jobs" >build/windows/ctest.log 2>&1 ||
+        ctest_status=$?
+    grep -E 'tests passed|tests failed|\*\*\*|FAILED' build/windows/ctest.log >&2 || true
+    [ "$ctest_status" -eq 0 ] || { tail -60 build/windows/ctest.log >&2; return 1; }
+    echo "Windows: suites under wine: $((SECONDS - started)) s" >&2
+    started=$SECONDS
+    tests/windows/compare_programs.sh build/test/cli/vindle-check build/test/cli/rom/vindle-rom \
+        build/windows/cli/vindle-check.exe build/windows/cli/rom/vindle-rom.exe \
+        build/test/tests/golden/make_golden_images build/windows/compare >&2
+    echo "Windows: programs under wine: $((SECONDS - started)) s" >&2
+    rm -f build/windows/vindle-*.zip
+    (cd build/windows && cpack -G ZIP >/dev/null)
+    unzip -l build/windows/vindle-*-windows-x86_64.zip | grep -q 'vindle-check.exe' ||
+        { echo "Windows: the zip holds no vindle-check.exe" >&2; return 1; }
+    local linux_names windows_names run not_run
+    test_names() { ctest --test-dir "$1" -N | sed -nE 's/^ *Test +#[0-9]+: ([^ ]+).*/\1/p' | sort; }
+    linux_names=$(test_names build/test)
+    windows_names=$(test_names build/windows)
+    run=$(grep -c . <<<"$windows_names")
+    not_run=$(comm -23 <(echo "$linux_names") <(echo "$windows_names") | grep -c . || true)
+    echo "Windows: $run tests run and passed, $not_run of the Linux suite's not run on Windows," \
+         "the programs compared as above; $((SECONDS - step_started)) s in all" >&2
+    "${VINDLE_WINE%64}server64" -k 2>/dev/null || true
+}
+for platform in $platforms; do
+    case "$platform" in
+        windows) windows_step ;;
+        *) echo "VINDLE_PLATFORMS: no platform '$platform'" >&2; exit 2 ;;
+    esac
+done
+case " $platforms " in
+    *" windows "*) ;;
+    *) echo "== Windows: skipped: not in VINDLE_PLATFORMS" >&2 ;;
+esac
+
 echo "== Build the Debian package and check what it installs" >&2
 version=$(sed -nE 's/^project\(Vindle VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 release_date=$(sed -nE 's/^set\(VINDLE_RELEASE_DATE "([0-9-]+)"\)/\1/p' CMakeLists.txt)
