@@ -115,6 +115,8 @@ TEST_F(KnownReport, TheLineAndTheJsonNameEveryForm) {
     };
     const std::string needsLo = "; it needs its lo half (crc32 " + std::string(lo.crc32) +
                                 ", sha1 " + std::string(lo.sha1) + ")";
+    const std::string needsHi = "; it needs its hi half (crc32 " + std::string(hi.crc32) +
+                                ", sha1 " + std::string(hi.sha1) + ")";
     KnownDump sha1Only = plain;
     sha1Only.crc32 = {};  // as some rows of plain images: a SHA-1 alone
     const Case cases[] = {
@@ -139,6 +141,12 @@ TEST_F(KnownReport, TheLineAndTheJsonNameEveryForm) {
           {"otherHalf",
            {{"description", name + ", lo half"}, {"form", "lo-half"},
             {"crc32", std::string(lo.crc32)}, {"sha1", std::string(lo.sha1)}}}}},
+        {"its lo half, which names the hi half it needs", write("lo.bin", halves.lo),
+         {plain, hi, lo}, "  [known dump: " + name + ", lo half, listed, 1 list" + needsHi + "]",
+         {{"matchedBy", "sha1"}, {"content", "file"}, {"form", "lo-half"},
+          {"otherHalf",
+           {{"description", name + ", hi half"}, {"form", "hi-half"},
+            {"crc32", std::string(hi.crc32)}, {"sha1", std::string(hi.sha1)}}}}},
         {"an encrypted file whose plain image is known",
          write("crypt.rom", encryptImage(image_, key_)), {plain},
          "  [known dump: its plain image: " + name + ", verified, 4 lists]",
