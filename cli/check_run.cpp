@@ -397,12 +397,14 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
     if (options.acceptForms && finding.form.allImagesGood()) report.status = exitAllGood;
     // A line shows the CRC32 and SHA-1 only; a JSON object all three.
     std::optional<FileHashes> hashes;
+    std::optional<FileHashes> shownOnLine;  // the line's CRC32 and SHA-1, which serve the lookup
     std::string hashClause;
     if (wantsHashes && haveBytes) {
         if (showsJson) {
             hashes = hashesOf(bytes);
         } else {
-            hashClause = lineHashes(bytes);
+            shownOnLine = lineHashesOf(bytes);
+            hashClause = lineHashes(*shownOnLine);
         }
     }
     // The hashes of the form's plain images, which a JSON object shows, serve the lookup too.
@@ -414,7 +416,10 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
     std::optional<Identification> identification;
     if (looksUp && haveBytes) {
         identification = identify(options.known ? *options.known : builtInLists(), bytes,
-                                  hashes ? &*hashes : nullptr, finding,
+                                  hashes        ? &*hashes
+                                  : shownOnLine ? &*shownOnLine
+                                                : nullptr,
+                                  finding,
                                   outcome.succeeded() ? &outcome.value() : nullptr,
                                   structure ? &*structure : nullptr, imageHashes);
     }

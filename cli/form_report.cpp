@@ -304,8 +304,19 @@ std::string formLineAddition(std::string_view path, const FormFinding& finding,
     return text + "; plain image: " + normaliseCommand(path, romKeyOption, std::nullopt);
 }
 
+FileHashes lineHashesOf(Bytes bytes) {
+    FileHashes hashes;
+    hashes.crc32 = crc32Hex(bytes);
+    hashes.sha1 = sha1Hex(bytes);
+    return hashes;
+}
+
+std::string lineHashes(const FileHashes& hashes) {
+    return "  crc32 " + hashes.crc32 + "  sha1 " + hashes.sha1;
+}
+
 std::string lineHashes(Bytes bytes) {
-    return "  crc32 " + crc32Hex(bytes) + "  sha1 " + sha1Hex(bytes);
+    return lineHashes(lineHashesOf(bytes));
 }
 
 void writeHashMembers(JsonWriter& json, const FileHashes& hashes) {

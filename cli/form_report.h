@@ -87,5 +87,8 @@ void writeHashMembers(JsonWriter& json, const FileHashes& hashes);
 
 // "  crc32 ...  sha1 ...", as a line shows the hashes: only these two are computed.
 std::string lineHashes(Bytes bytes);
+// The two a line shows (md5 left empty), and their text.
+FileHashes lineHashesOf(Bytes bytes);
+std::string lineHashes(const FileHashes& hashes);
 
 }  // namespace vindle::cli

@@ -75,8 +75,7 @@ bool DumpIdentification::knownGood() const {
     return match && isGoodDump(match->dump->status) && content != Content::Overdump;
 }
 
-DumpIdentification identifyContent(const DumpLookup& lookup, Bytes file,
-                                   const LookupHints& hints) {
+DumpIdentification identifyContent(const DumpLookup& lookup, Bytes file, const LookupHints& hints) {
     DumpIdentification found;
     found.fileSize = file.size();
     found.match = lookup.find(file, hints);
@@ -98,8 +97,8 @@ std::string knownClause(const DumpIdentification& identification) {
                     break;
                 }
                 // Every image of the form that a list knows, in the form's order.
-                for (std::size_t k = identification.image;
-                     k < identification.imageMatches.size(); ++k) {
+                for (std::size_t k = identification.image; k < identification.imageMatches.size();
+                     ++k) {
                     const std::optional<DumpMatch>& image = identification.imageMatches[k];
                     if (!image) continue;
                     if (k > identification.image) text += "; ";

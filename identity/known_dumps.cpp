@@ -216,8 +216,7 @@ std::optional<DumpMatch> DumpLookup::find(Bytes content, const LookupHints& hint
     }
     std::string_view sha1 = hints.sha1;
     std::string sha1Computed;
-    if (sha1.empty() &&
-        (sha1Needed(crc32) || sha1OnlyRowMayBe(content.size(), hints.acceptedAs))) {
+    if (sha1.empty() && (sha1Needed(crc32) || sha1OnlyRowMayBe(content.size(), hints.acceptedAs))) {
         sha1Computed = sha1Hex(content);
         sha1 = sha1Computed;
     }
