@@ -3,6 +3,9 @@
 // known, by their names and by the marks they start with, and refused with a message that says
 // why, rather than judged as images they are not.
 #include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "archive/archive_names.h"
@@ -37,9 +40,20 @@ bool startsLikeAnArchive(Bytes bytes) {
 
 }  // namespace
 
+// A file of any name is an archive when it starts like one (an archive may have an image's size
+// and any name); one that is named as an archive is refused as one unread.
 ArchiveResult readArchive(const std::string& path, const ArchiveLimits&, const EntryVisitor&) {
-    if (hasLzxName(path)) return {ArchiveEnd::Lzx, {}, 0};
-    return {ArchiveEnd::CannotOpen, unavailable, 0};
+    if (hasArchiveName(path)) return {ArchiveEnd::CannotOpen, unavailable, 0};
+    std::array<std::uint8_t, 262> first{};
+    // The path is UTF-8 text, on every system.
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
+    in.read(reinterpret_cast<char*>(first.data()), first.size());
+    const auto length = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    const Bytes start(first.data(), length);
+    if (startsWithLzxMark(start) || hasLzxName(path)) return {ArchiveEnd::Lzx, {}, 0};
+    if (startsLikeAnArchive(start)) return {ArchiveEnd::CannotOpen, unavailable, 0};
+    return {ArchiveEnd::NotAnArchive, {}, 0};
 }
 
 ArchiveResult readArchiveMember(const ArchiveMemberPath&, const ArchiveLimits&,

@@ -91,7 +91,7 @@ std::optional<unsigned> limitOnTheWayUp(const std::string& mount, const std::str
 
 std::optional<unsigned> cgroupCpuLimit(const std::filesystem::path& root) {
     // Each line of /proc/self/cgroup: hierarchy id, controllers (empty for v2), the group's path.
-    const std::string top = root.native();
+    const std::string top = root.string();
     std::ifstream groups(top + "/proc/self/cgroup");
     const std::string cgroups = top + "/sys/fs/cgroup";
     std::optional<unsigned> limit;

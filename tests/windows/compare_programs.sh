@@ -36,10 +36,11 @@ run_one() {
     shift 2
     local folder=$work/runs/$side
     rm -rf "$folder" && mkdir -p "$folder"
+    # A run that hangs is ended after a minute (status 124) and counts as a difference.
     if [ "$side" = windows ]; then
-        "$wine" "$binary" "$@" >"$folder/stdout" 2>"$folder/stderr" </dev/null
+        timeout 60 "$wine" "$binary" "$@" >"$folder/stdout" 2>"$folder/stderr" </dev/null
     else
-        "$binary" "$@" >"$folder/stdout" 2>"$folder/stderr" </dev/null
+        timeout 60 "$binary" "$@" >"$folder/stdout" 2>"$folder/stderr" </dev/null
     fi
     echo "$?" >"$folder/status"
     local file
