@@ -8,7 +8,9 @@
 # rsvg-convert and Xvfb, which redraw the icons and the pictures of the window)
 #        scripts/deps.sh PLATFORM...   (the same, and the cross tools of each platform named, which
 # the test command builds and tests beside this machine's own: windows, the mingw-w64 compiler, its
-# zlib, Debian's GoogleTest source to build with it, and wine to run what it builds)
+# zlib, Debian's GoogleTest source to build with it, and wine to run what it builds; arm64, the
+# cross compiler, the arm64 builds of the libraries (multiarch, the architecture added to dpkg's
+# list when missing) and qemu-user to run what it builds)
 set -euo pipefail
 
 packages=(
@@ -25,7 +27,10 @@ packages=(
 for platform in "$@"; do
     case "$platform" in
         windows) packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64) ;;
-        *) echo "scripts/deps.sh: no platform '$platform' (windows)" >&2; exit 2 ;;
+        arm64) packages+=(crossbuild-essential-arm64 qemu-user-static libstdc++6:arm64
+                          libssl-dev:arm64 libdeflate-dev:arm64 libarchive-dev:arm64
+                          libpugixml-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64) ;;
+        *) echo "scripts/deps.sh: no platform '$platform' (windows, arm64)" >&2; exit 2 ;;
     esac
 done
 
@@ -44,5 +49,13 @@ if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "Please install as root: ${missing[*]}" >&2; exit 1; }
     sudo=(sudo)
 fi
+# Packages of another architecture come from that architecture's lists.
+for package in "${missing[@]}"; do
+    architecture=${package##*:}
+    [ "$architecture" != "$package" ] || continue
+    if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+        "${sudo[@]}" dpkg --add-architecture "$architecture"
+    fi
+done
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

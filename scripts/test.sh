@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds Vindle with every test and runs them all, then builds the Debian package and checks what
-# it installs, then runs the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the pool of threads under ThreadSanitizer, then every fuzz target for its share of a fixed
-# time. Any failure, package fault, sanitizer report or fuzz finding fails the script. Run from
-# anywhere: scripts/test.sh (scripts/fuzz.sh fuzzes for longer and grows the kept corpus).
+# Builds Vindle with every test and runs them all, then the other platforms (everything but the
+# window cross-built for arm64, its suites and programs run under qemu-user; Windows, see below),
+# then builds the Debian package, checks what it installs and that two more builds in other folders
+# give the same package, then runs the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the pool of threads under ThreadSanitizer, then every fuzz
+# target for its share of a fixed time. Any failure, package fault, sanitizer report or fuzz
+# finding fails the script. Run from anywhere: scripts/test.sh (scripts/fuzz.sh fuzzes for longer
+# and grows the kept corpus).
 # Environment: VINDLE_FUZZ_SECONDS sets how long the fuzz targets run in all (default 60; 0 builds
 # them only); VINDLE_PLATFORMS names the other platforms built and tested after this machine's own
-# (windows: cross-built with mingw-w64 and run under wine; none by default until the Windows
-# programs build on main).
+# (arm64: cross-built and run under qemu-user; windows: cross-built with mingw-w64 and run under
+# wine; arm64 alone by default until the Windows programs build on main).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
-platforms=${VINDLE_PLATFORMS-}
+platforms=${VINDLE_PLATFORMS-arm64}
 jobs=$(nproc)
 fuzz_seconds=${VINDLE_FUZZ_SECONDS:-60}
 if ! [[ "$fuzz_seconds" =~ ^[0-9]+$ ]]; then
@@ -27,8 +30,6 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure -j "$jobs"
 
-# The package as a release build makes it, unpacked into a staging folder and checked file by
-# file, and lintian's verdict on it: no error and no warning.
 # Windows: the core, its suites, vindle-check.exe and vindle-rom.exe cross-built with mingw-w64 and
 # run under wine; both programs compared with the Linux ones built above on the builder's images.
 # The tests not built for Windows (the window's, those that start the programs, those of archives
@@ -79,17 +80,83 @@ windows_step() {
          "the programs compared as above; $((SECONDS - step_started)) s in all" >&2
     "${VINDLE_WINE%64}server64" -k 2>/dev/null || true
 }
+
+# arm64 boards: everything but the window (Qt is not cross-built) cross-built with the toolchain
+# file, and every suite run under qemu-user; the programs the tests start run under it too
+# (tests/CMakeLists.txt). A test that cannot run under the emulator skips itself with its reason
+# and is counted as not run, never as passed.
+arm64_step() {
+    local step_started=$SECONDS
+    if [ "$(dpkg --print-architecture)" = arm64 ]; then
+        echo "== arm64: skipped: this machine is arm64, so the first build is the arm64 build" >&2
+        return 0
+    fi
+    echo "== arm64: cross-build and test under qemu-user" >&2
+    if ! scripts/deps.sh arm64 >&2; then
+        echo "== arm64: skipped: the cross compiler and qemu-user cannot be installed here" >&2
+        return 0
+    fi
+    cmake -S . -B build/arm64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo --no-warn-unused-cli \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DVINDLE_BUILD_APP=OFF >/dev/null
+    local started=$SECONDS
+    cmake --build build/arm64 -j "$jobs"
+    echo "arm64: build: $((SECONDS - started)) s" >&2
+    started=$SECONDS
+    local arm64_log=build/arm64/ctest.log arm64_total arm64_skipped native_total
+    ctest --test-dir build/arm64 --output-on-failure -j "$jobs" --timeout 600 2>&1 |
+        tee "$arm64_log" || { echo "arm64: tests fail under qemu-user" >&2; return 1; }
+    echo "arm64: suites under qemu-user: $((SECONDS - started)) s" >&2
+    arm64_total=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$arm64_log")
+    arm64_skipped=$(grep -c '(Skipped)$' "$arm64_log" || true)
+    native_total=$(ctest --test-dir build/test -N | sed -nE 's/^Total Tests: ([0-9]+)$/\1/p')
+
+    # The programs under qemu on the test builder's images, made there by the arm64 builder: the
+    # same images, the same lines and status as on this machine, and a split and merge.
+    local smoke=$PWD/build/arm64/smoke
+    rm -rf "$smoke" && mkdir -p "$smoke"
+    qemu-aarch64-static build/arm64/tests/golden/make_golden_images "$smoke/arm64" >/dev/null
+    build/test/tests/golden/make_golden_images "$smoke/native" >/dev/null
+    diff -r "$smoke/arm64" "$smoke/native" >&2 ||
+        { echo "arm64: the test builder's images differ from this machine's" >&2; return 1; }
+    check_folder() {  # check_folder OUTPUT PROGRAM...: vindle-check -r --json over the images
+        local output=$1 status=0
+        shift
+        (cd "$smoke/native/images" && "$@" -r --json .) >"$output" 2>"$output.err" || status=$?
+        { echo "--- stderr" && cat "$output.err" && echo "--- exit $status"; } >>"$output"
+    }
+    check_folder "$smoke/native.out" "$PWD/build/test/cli/vindle-check"
+    check_folder "$smoke/arm64.out" qemu-aarch64-static "$PWD/build/arm64/cli/vindle-check"
+    cmp "$smoke/arm64.out" "$smoke/native.out" >&2 ||
+        { echo "arm64: vindle-check -r --json prints otherwise under qemu-user" >&2; return 1; }
+    local rom=(qemu-aarch64-static build/arm64/cli/rom/vindle-rom)
+    { "${rom[@]}" split "$smoke/arm64/images/ok-512.rom" -o "$smoke/half" &&
+        "${rom[@]}" merge "$smoke/half_hi.bin" "$smoke/half_lo.bin" -o "$smoke/merged.rom" &&
+        cmp "$smoke/arm64/images/ok-512.rom" "$smoke/merged.rom"; } >/dev/null ||
+        { echo "arm64: vindle-rom split and merge fail under qemu-user" >&2; return 1; }
+    echo "arm64: $((arm64_total - arm64_skipped)) tests run under qemu-user, all passed;" \
+        "$arm64_skipped not run (skipped: those that cannot run under the emulator, and those" \
+        "that skip on this machine too); $((native_total - arm64_total)) of this machine's" \
+        "tests need the window and are not built for arm64; vindle-check and vindle-rom print" \
+        "on arm64 what they print here; $((SECONDS - step_started)) s in all" >&2
+    sed -nE 's/^\s+[0-9]+ - (.*) \(Skipped\)$/arm64: not run: \1/p' "$arm64_log" >&2
+}
+
 for platform in $platforms; do
     case "$platform" in
+        arm64) arm64_step ;;
         windows) windows_step ;;
         *) echo "VINDLE_PLATFORMS: no platform '$platform'" >&2; exit 2 ;;
     esac
 done
-case " $platforms " in
-    *" windows "*) ;;
-    *) echo "== Windows: skipped: not in VINDLE_PLATFORMS" >&2 ;;
-esac
+for platform in arm64 windows; do
+    case " $platforms " in
+        *" $platform "*) ;;
+        *) echo "== $platform: skipped: not in VINDLE_PLATFORMS" >&2 ;;
+    esac
+done
 
+# The package as a release build makes it, unpacked into a staging folder and checked file by
+# file, and lintian's verdict on it: no error and no warning.
 echo "== Build the Debian package and check what it installs" >&2
 version=$(sed -nE 's/^project\(Vindle VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 release_date=$(sed -nE 's/^set\(VINDLE_RELEASE_DATE "([0-9-]+)"\)/\1/p' CMakeLists.txt)
@@ -114,6 +181,9 @@ if command -v lintian >/dev/null; then
         exit 1
     fi
 fi
+# Reproducible: built twice more as a distribution builds it, in two other folders, the packages'
+# contents are the same.
+tests/package/reproducible.sh . "$jobs" >&2
 
 # The whole suite again, the window and vindle-check included, with every report fatal.
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer" >&2

@@ -224,6 +224,9 @@ void readWithLittleMemory(const std::string& path) {
 }
 
 TEST(ImageFileDeathTest, AFailedAllocationFailsWithTheMemoryText) {
+#ifdef VINDLE_TESTS_EMULATED
+    GTEST_SKIP() << "the address-space limit would be the emulator's, not the reader's";
+#endif
     const std::string path = writeTempFile("memory.rom", std::vector<std::uint8_t>(0x100000));
     EXPECT_EXIT(readWithLittleMemory(path), ::testing::ExitedWithCode(0),
                 "Can't allocate memory.\nFree some memory \\(close programs\\).");

@@ -174,6 +174,9 @@ const std::string outOfMemory = "vindle-check: out of memory\n";
 const std::string memoryText = "Can't allocate memory";
 
 TEST_F(OutOfMemory, ARunEndsWithAMessageAndStatus2) {
+#ifdef VINDLE_TESTS_EMULATED
+    GTEST_SKIP() << "a child for every allocation is too slow under an emulator";
+#endif
     for (const char* mode : {"-j", "--json", "--report"}) {
         SCOPED_TRACE(mode);
         // "-j 1": the allocations come in the same order in every run.
@@ -229,6 +232,9 @@ TEST_F(OutOfMemory, AFileBeingWrittenIsWholeOrUntouched) {
 // With threads the failure comes in whichever thread asks first, the starting of a thread
 // included; it still ends the run the same way.
 TEST_F(OutOfMemory, AParallelRunEndsTheSameWay) {
+#ifdef VINDLE_TESTS_EMULATED
+    GTEST_SKIP() << "a child for every allocation is too slow under an emulator";
+#endif
     const std::vector<std::string> arguments{"-r", "-j", "4", "roms", "ok.rom"};
     const ChildRun whole = runChild(folder_, arguments, -1);
     ASSERT_TRUE(whole.exited);

@@ -78,6 +78,13 @@ if [ -f "$root/$desktop" ]; then
     grep -qx "Icon=$id" "$root/$desktop" || fail "$desktop does not name the icon $id"
     exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/$desktop")
     [ -x "$root/usr/bin/$exec_program" ] || fail "$desktop starts '$exec_program', not installed"
+    # File managers offer the window for the Kickstart ROM type the package defines. An entry
+    # with a type takes a file in its Exec line; the window opens empty, as with any path given.
+    rom_type=$(sed -nE 's/.*<mime-type type="([^"]*)".*/\1/p' \
+        "$root/$share/mime/packages/$id.xml" 2>/dev/null || true)
+    grep -qE "^MimeType=(.*;)?$rom_type;" "$root/$desktop" ||
+        fail "$desktop does not name the type ${rom_type:-(none defined)} in MimeType="
+    grep -qE '^Exec=.* %[fFuU]( |$)' "$root/$desktop" || fail "$desktop's Exec line takes no file"
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$root/$desktop" || fail "desktop-file-validate rejects $desktop"
     fi
