@@ -56,7 +56,9 @@ windows_step() {
     echo "Windows: build: $((SECONDS - started)) s" >&2
     started=$SECONDS
     local ctest_status=0
-    ctest --test-dir build/windows --output-on-failure -j "$jobs" >build/windows/ctest.log 2>&1 ||
+    # A test that does not end within two minutes under wine fails.
+    ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 120 \
+        >build/windows/ctest.log 2>&1 ||
         ctest_status=$?
     grep -E 'tests passed|tests failed|\*\*\*|FAILED' build/windows/ctest.log >&2 || true
     [ "$ctest_status" -eq 0 ] || { tail -60 build/windows/ctest.log >&2; return 1; }
