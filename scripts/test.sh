@@ -51,7 +51,7 @@ windows_step() {
     echo "Windows: wine's first start (the prefix): $((SECONDS - started)) s" >&2
     started=$SECONDS
     cmake -S . -B build/windows -G Ninja --toolchain cmake/x86_64-w64-mingw32.cmake \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDLE_BUILD_APP=OFF >/dev/null
+        --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINDLE_BUILD_APP=OFF >/dev/null
     cmake --build build/windows -j "$jobs"
     echo "Windows: build: $((SECONDS - started)) s" >&2
     started=$SECONDS
