@@ -78,13 +78,15 @@ if [ -f "$root/$desktop" ]; then
     grep -qx "Icon=$id" "$root/$desktop" || fail "$desktop does not name the icon $id"
     exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/$desktop")
     [ -x "$root/usr/bin/$exec_program" ] || fail "$desktop starts '$exec_program', not installed"
-    # File managers offer the window for the Kickstart ROM type the package defines. An entry
-    # with a type takes a file in its Exec line; the window opens empty, as with any path given.
-    rom_type=$(sed -nE 's/.*<mime-type type="([^"]*)".*/\1/p' \
-        "$root/$share/mime/packages/$id.xml" 2>/dev/null || true)
-    grep -qE "^MimeType=(.*;)?$rom_type;" "$root/$desktop" ||
-        fail "$desktop does not name the type ${rom_type:-(none defined)} in MimeType="
-    grep -qE '^Exec=.* %[fFuU]( |$)' "$root/$desktop" || fail "$desktop's Exec line takes no file"
+    # The window opens no file it is given on its command line, so the entry names no type and
+    # takes no file: a file manager offering "Open with Vindle" for a ROM would open an empty
+    # window. File managers still know the type from the installed mime package.
+    if grep -q '^MimeType=' "$root/$desktop"; then
+        fail "$desktop offers the window for a type it cannot open"
+    fi
+    if grep -qE '^Exec=.* %[fFuU]( |$)' "$root/$desktop"; then
+        fail "$desktop's Exec line takes a file the window ignores"
+    fi
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$root/$desktop" || fail "desktop-file-validate rejects $desktop"
     fi
