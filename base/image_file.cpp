@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "base/image_file.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <new>
+#include <utility>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>
@@ -39,20 +41,75 @@ Outcome<ImageBytes> readFailure() {
                                         FailureKind::ReadError);
 }
 
-}  // namespace
+constexpr std::align_val_t blockAlignment{64};
+constexpr std::size_t keptBlockSize = imageSize1M;
 
-Outcome<ImageBytes> readImageFile(const std::string& path) {
-    ImageBytes block;
-    return readImageFile(FileAt{.path = path.c_str()}, block);
+bool keptSize(std::size_t bytes) {
+    return bytes >= imageSize256K && bytes <= keptBlockSize;
 }
 
-Outcome<ImageBytes> readImageFile(const FileAt& file, ImageBytes& block) {
+// The blocks a thread keeps. Freed when the thread ends; a block let go after that (by another
+// object of the thread that ends after it) is freed at once.
+struct KeptBlocks {
+    bool keeping = false;
+    std::array<void*, 2> blocks{};
+
+    ~KeptBlocks() {
+        for (void* block : blocks)
+            if (block != nullptr) ::operator delete(block, blockAlignment);
+        gone = true;
+    }
+    static thread_local bool gone;
+};
+
+thread_local bool KeptBlocks::gone = false;
+thread_local KeptBlocks keptBlocks;
+
+}  // namespace
+
+// Blocks smaller than any image (a test's bytes, a piece of one) are plain allocations.
+void* allocateImageBlock(std::size_t bytes) {
+    if (bytes < imageSize256K) return ::operator new(bytes);
+    if (!keptSize(bytes)) return ::operator new(bytes, blockAlignment);
+    if (!KeptBlocks::gone) {
+        for (void*& block : keptBlocks.blocks) {
+            if (block != nullptr) return std::exchange(block, nullptr);
+        }
+    }
+    return ::operator new(keptBlockSize, blockAlignment);
+}
+
+void releaseImageBlock(void* block, std::size_t bytes) noexcept {
+    if (bytes < imageSize256K) {
+        ::operator delete(block);
+        return;
+    }
+    if (keptSize(bytes) && !KeptBlocks::gone && keptBlocks.keeping) {
+        for (void*& kept : keptBlocks.blocks) {
+            if (kept == nullptr) {
+                kept = block;
+                return;
+            }
+        }
+    }
+    ::operator delete(block, blockAlignment);
+}
+
+void keepImageBlocks() {
+    if (!KeptBlocks::gone) keptBlocks.keeping = true;
+}
+
+Outcome<ImageBytes> readImageFile(const std::string& path) {
+    return readImageFile(FileAt{.path = path.c_str()});
+}
+
+Outcome<ImageBytes> readImageFile(const FileAt& file) {
     const char* const path = file.path;
 #if VINDLE_POSIX_FILES
     // Block devices are read by their capacity; pipes, sockets and character devices have no size
     // and fail the size test like an empty file.
     WholeFile read = readWholeFile(
-        file, {.maxSize = imageSize1M, .sizeFits = isImageSize, .blockDevices = true}, block);
+        file, {.maxSize = imageSize1M, .sizeFits = isImageSize, .blockDevices = true});
     if (read.succeeded()) return std::move(*read.bytes);
     switch (read.failure) {
         case FileReadFailure::CannotOpen: {
@@ -93,7 +150,6 @@ Outcome<ImageBytes> readImageFile(const FileAt& file, ImageBytes& block) {
     }
     stream.clear();
     stream.seekg(0, std::ios::beg);
-    block.clear();
     return readImageStream(stream, fileSize);
 #endif
 }

@@ -27,8 +27,20 @@ constexpr bool isImageSize(std::uint64_t size) {
 inline constexpr const char* wrongSizeText =
     "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.";
 
+// Blocks for images: they start at a cache line, and a thread that checks one file after another
+// keeps the blocks it lets go for the next images, so that a run allocates (and the system maps,
+// fills with zero pages and unmaps) no block of an image's size per file. The kernel copies a file
+// into a block at a line's start several times faster than into one 16 bytes past it, where large
+// blocks from malloc start. Every block of 256 KB to 1 MB is made 1 MB long, so that one kept
+// block serves an image of any size; only the pages an image uses are ever touched. A thread keeps
+// blocks only once it has asked to (keepImageBlocks); the others let every block go at once.
+void* allocateImageBlock(std::size_t bytes);
+void releaseImageBlock(void* block, std::size_t bytes) noexcept;
+// From now on this thread keeps up to two blocks it lets go, until it ends.
+void keepImageBlocks();
+
 // Leaves a byte that a container makes room for as it is (and builds any other element as
-// std::allocator does), for a block that a read fills whole.
+// std::allocator does), for a block that a read fills whole; its blocks are image blocks.
 template <class T>
 struct UnfilledAllocator : std::allocator<T> {
     template <class U>
@@ -39,6 +51,14 @@ struct UnfilledAllocator : std::allocator<T> {
     template <class U>
     UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {
     }  // NOLINT(google-explicit-constructor)
+
+    T* allocate(std::size_t count) {
+        if (count > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(allocateImageBlock(count * sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t count) noexcept {
+        releaseImageBlock(block, count * sizeof(T));
+    }
 
     template <class U>
     void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>) {
@@ -108,10 +128,8 @@ struct FileAt {
     const char* name = nullptr;  // the file's name in the held folder
 };
 
-// The same, reading into block's storage where it is large enough, so that a run over many files
-// allocates no block per file: the bytes read take the storage over; after a failure block keeps
-// it, emptied.
-Outcome<ImageBytes> readImageFile(const FileAt& file, ImageBytes& block);
+// The same for a file that may lie in a held folder.
+Outcome<ImageBytes> readImageFile(const FileAt& file);
 
 // The size, allocation and read stages over a stream already opened, whose length was found to be
 // fileSize. A stream that delivers fewer bytes fails with the read text.

@@ -44,13 +44,10 @@ std::uint64_t capacityOf(int descriptor) {
 }  // namespace
 
 WholeFile readWholeFile(const std::string& path, const FileLimits& limits) {
-    ImageBytes block;
-    return readWholeFile(FileAt{.path = path.c_str()}, limits, block);
+    return readWholeFile(FileAt{.path = path.c_str()}, limits);
 }
 
-WholeFile readWholeFile(const FileAt& place, const FileLimits& limits, ImageBytes& block) {
-    // Emptied first: storage too small for this file is then given up, not copied into the new.
-    block.clear();
+WholeFile readWholeFile(const FileAt& place, const FileLimits& limits) {
     const bool held = place.folder != FileAt::noFolder;
     int opened;
     do {
@@ -74,7 +71,7 @@ WholeFile readWholeFile(const FileAt& place, const FileLimits& limits, ImageByte
     const bool fits = size <= limits.maxSize && (!limits.sizeFits || limits.sizeFits(size));
     if (!fits) return failed(FileReadFailure::WrongSize, 0, size);
 
-    ImageBytes& bytes = block;
+    ImageBytes bytes;
     try {
         bytes.resizeForOverwrite(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
@@ -91,16 +88,10 @@ WholeFile readWholeFile(const FileAt& place, const FileLimits& limits, ImageByte
             // network or user-space one may) is read waiting, as any file is. Local files never
             // ask, so they cost no call for it.
             waiting = ::fcntl(file.get(), F_SETFL, 0) == 0;
-            if (!waiting) {
-                const int error = errno;
-                bytes.clear();
-                return failed(FileReadFailure::ReadError, error, size);
-            }
+            if (!waiting) return failed(FileReadFailure::ReadError, errno, size);
         } else if (got == 0 || errno != EINTR) {
             // Cut short under us, or a failed read.
-            const int error = got == 0 ? 0 : errno;
-            bytes.clear();
-            return failed(FileReadFailure::ReadError, error, size);
+            return failed(FileReadFailure::ReadError, got == 0 ? 0 : errno, size);
         }
     }
     WholeFile whole;

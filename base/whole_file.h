@@ -45,8 +45,7 @@ struct FileLimits {
 // without waiting: a pipe without a writer, or a device that waits for a carrier, is refused at
 // once instead of hanging the read.
 WholeFile readWholeFile(const std::string& path, const FileLimits& limits);
-// The same for a file found in a held folder (see FileAt), read into block's storage where it is
-// large enough: the bytes read take the storage over; after a failure block keeps it, emptied.
-WholeFile readWholeFile(const FileAt& file, const FileLimits& limits, ImageBytes& block);
+// The same for a file that may lie in a held folder (see FileAt).
+WholeFile readWholeFile(const FileAt& file, const FileLimits& limits);
 
 }  // namespace vindle

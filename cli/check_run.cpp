@@ -330,8 +330,7 @@ FileReport checkFileAt(const FileAt& file, const std::string& path, const Option
     AnalysisOutcome outcome = AnalysisOutcome::failure({});
     // The bytes of a file that was read whole and then refused, for its forms and hashes.
     std::optional<ImageBytes> read;
-    ImageBytes block;
-    Outcome<ImageBytes> image = readImageFile(file, block);
+    Outcome<ImageBytes> image = readImageFile(file);
     if (image.succeeded()) {
         if (showsStructure) structure = describeStructure(image.value());
         ImageAnalysis analysis = analyseImageKeeping(std::move(image).value());
@@ -530,6 +529,8 @@ public:
         // output is the same bytes whatever the number of threads.
         output_.startProgress(list.items.size());
         OrderedPool<FileReport> pool(list.items.size(), options_.jobs, [&](std::size_t k) {
+            // Each thread checks one file after another: the image blocks of one serve the next.
+            keepImageBlocks();
             return checkItem(list.items[k], options_);
         });
         std::size_t passedOver = list.passedOver;

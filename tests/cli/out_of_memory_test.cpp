@@ -48,6 +48,26 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// Image blocks are allocated at a cache line's start; they count, and fail, like any other.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    allocationsMade.fetch_add(1, std::memory_order_relaxed);
+    if (allocationsLeft.load(std::memory_order_relaxed) >= 0 &&
+        allocationsLeft.fetch_sub(1, std::memory_order_relaxed) <= 0) {
+        throw std::bad_alloc();
+    }
+    const auto step = static_cast<std::size_t>(alignment);
+    if (void* block = std::aligned_alloc(step, (size + step - 1) / step * step)) return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block, std::align_val_t) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+    std::free(block);
+}
+
 void operator delete(void* block) noexcept {
     std::free(block);
 }

@@ -56,8 +56,7 @@ TEST(PathList, AWalkOfMoreFoldersThanItHoldsOpenFindsAndOpensEveryFile) {
             EXPECT_EQ(item.path, expected[k]);
             EXPECT_FALSE(item.error);
             if (item.folder) ++held;
-            ImageBytes block;
-            const WholeFile read = readWholeFile(item.file(), {.maxSize = 4096}, block);
+            const WholeFile read = readWholeFile(item.file(), {.maxSize = 4096});
             ASSERT_TRUE(read.succeeded()) << item.path;
             const std::string folder = fs::path(item.path).parent_path().string();
             EXPECT_EQ(std::string(read.bytes->begin(), read.bytes->end()), folder);
