@@ -2,6 +2,7 @@
 #include "analysis/rom_checksum.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/messages.h"
 #include "base/vector_clones.h"
@@ -13,49 +14,82 @@ namespace {
 // A column's sum of high halves stays below 2^32 for this many words (0xFFFF * 0x10000).
 constexpr std::size_t wordsPerColumn = 0x10000;
 
-// The exact sum of the big-endian words, in 64 bits. The words are summed in columns, four
-// vectors of eight side by side (128 bytes a row, so that the loop's few instructions are
-// fetched once for many words); each column keeps its 32-bit sum modulo 2^32 and the exact sum of
-// the words' high halves, and the low halves' sum, below 2^32 for a block of at most 65,536 words
-// per column, is then the difference. Both are plain 32-bit additions, so the pass runs at the
-// speed of loading the words.
-VINDLE_VECTOR_CLONES std::uint64_t sumWords(const std::uint8_t* bytes, std::size_t words) {
-    std::uint64_t total = 0;
+using Columns = WordColumns::State;
+
+// The low halves' sum of a column, below 2^32 for at most 65,536 words, is the difference of its
+// two sums, so the columns take plain 32-bit additions.
+std::uint64_t totalOf(const Columns& columns) {
+    std::uint64_t total = columns.total;
+    for (std::size_t group = 0; group < WordColumns::groups; ++group) {
+        for (std::size_t lane = 0; lane < WordColumns::lanes; ++lane) {
+            const std::uint64_t high = std::uint64_t{columns.highs[group][lane]} << 16;
+            total += high + static_cast<std::uint32_t>(columns.sums[group][lane] -
+                                                       static_cast<std::uint32_t>(high));
+        }
+    }
+    return total;
+}
+
+// The words are summed in columns, four vectors of eight side by side (128 bytes a row, so that
+// the loop's few instructions are fetched once for many words). The columns live in registers
+// during a call and in the state between calls, so the pass runs at the speed of loading the
+// words however it is cut into parts.
+VINDLE_VECTOR_CLONES void addWords(Columns& columns, const std::uint8_t* bytes,
+                                   std::size_t words) {
     std::size_t word = 0;
 #if VINDLE_WORD_VECTORS
-    constexpr std::size_t lanes = wordVectorLength;
-    constexpr std::size_t groups = 4;
-    constexpr std::size_t rowWords = groups * lanes;
-    while (words - word >= rowWords) {
-        const std::size_t rows = std::min((words - word) / rowWords, wordsPerColumn);
-        WordVector sums[groups] = {};
-        WordVector highs[groups] = {};
-        for (std::size_t row = 0; row < rows; ++row, word += rowWords) {
-            for (std::size_t group = 0; group < groups; ++group) {
-                WordVector values;
-                loadBigEndianWords(bytes + 4 * (word + group * lanes), values);
-                sums[group] += values;
-                highs[group] += values >> 16;
+    static_assert(WordColumns::lanes == wordVectorLength);
+    constexpr std::size_t groups = WordColumns::groups;
+    constexpr std::size_t rowWords = groups * wordVectorLength;
+    if (words >= rowWords) {
+        WordVector sums[groups];
+        WordVector highs[groups];
+        std::memcpy(sums, columns.sums, sizeof sums);
+        std::memcpy(highs, columns.highs, sizeof highs);
+        while (words - word >= rowWords) {
+            if (columns.rows == wordsPerColumn) {
+                // Full: added up, and begun again.
+                std::memcpy(columns.sums, sums, sizeof sums);
+                std::memcpy(columns.highs, highs, sizeof highs);
+                columns.total = totalOf(columns);
+                columns.rows = 0;
+                std::memset(sums, 0, sizeof sums);
+                std::memset(highs, 0, sizeof highs);
             }
-        }
-        for (std::size_t group = 0; group < groups; ++group) {
-            for (std::size_t lane = 0; lane < lanes; ++lane) {
-                const std::uint64_t high = std::uint64_t{highs[group][lane]} << 16;
-                total += high + static_cast<std::uint32_t>(sums[group][lane] -
-                                                           static_cast<std::uint32_t>(high));
+            const std::size_t rows =
+                std::min((words - word) / rowWords, wordsPerColumn - columns.rows);
+            for (std::size_t row = 0; row < rows; ++row, word += rowWords) {
+                for (std::size_t group = 0; group < groups; ++group) {
+                    WordVector values;
+                    loadBigEndianWords(bytes + 4 * (word + group * wordVectorLength), values);
+                    sums[group] += values;
+                    highs[group] += values >> 16;
+                }
             }
+            columns.rows += rows;
         }
+        std::memcpy(columns.sums, sums, sizeof sums);
+        std::memcpy(columns.highs, highs, sizeof highs);
     }
 #endif
     for (; word < words; ++word)
-        total += loadBigEndianWord(bytes + 4 * word);
-    return total;
+        columns.total += loadBigEndianWord(bytes + 4 * word);
 }
 
 }  // namespace
 
+void WordColumns::add(Bytes bytes) {
+    addWords(state_, bytes.data(), bytes.size() / 4);
+}
+
+std::uint64_t WordColumns::total() const {
+    return totalOf(state_);
+}
+
 std::uint64_t exactWordSum(Bytes window) {
-    return sumWords(window.data(), window.size() / 4);
+    WordColumns columns;
+    columns.add(window);
+    return columns.total();
 }
 
 std::uint32_t romSumOf(std::uint64_t exactSum) {
@@ -75,7 +109,7 @@ RomSumWalk::RomSumWalk(Bytes image, std::size_t start)
 void RomSumWalk::advance(std::size_t offset) {
     const std::size_t size = image_.size();
     const std::size_t to = std::min(size, (std::min(offset, size) / block + 1) * block);
-    sum_ += exactWordSum(image_.subspan(done_, to - done_));
+    sum_.add(image_.subspan(done_, to - done_));
     done_ = to;
 }
 
@@ -85,7 +119,7 @@ std::uint32_t RomSumWalk::romSum(std::size_t from, std::size_t length) {
         return romChecksum(image_.subspan(from, length));
     }
     reach(size);
-    std::uint64_t sum = sum_;
+    std::uint64_t sum = sum_.total();
     if (from < start_) sum += exactWordSum(image_.subspan(0, start_));
     return romSumOf(sum);
 }

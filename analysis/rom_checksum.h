@@ -23,6 +23,32 @@ std::uint32_t romChecksum(Bytes window);
 std::uint64_t exactWordSum(Bytes window);
 std::uint32_t romSumOf(std::uint64_t exactSum);
 
+// The exact sum of big-endian words taken in parts: the words are added in columns, which are
+// added up only when asked (or when a column would overflow), so that a sum taken block by block
+// runs as fast as one pass over the whole.
+class WordColumns {
+public:
+    static constexpr std::size_t groups = 4;
+    static constexpr std::size_t lanes = 8;
+
+    // Adds the whole words of bytes (any length; bytes after the last whole word are left out).
+    void add(Bytes bytes);
+    // The exact sum of every word added so far.
+    std::uint64_t total() const;
+
+    // The columns, kept between calls: each a 32-bit sum modulo 2^32 and the exact sum of the
+    // words' high halves.
+    struct State {
+        alignas(32) std::uint32_t sums[groups][lanes] = {};
+        alignas(32) std::uint32_t highs[groups][lanes] = {};
+        std::size_t rows = 0;     // rows added to the columns since they were last added up
+        std::uint64_t total = 0;  // what the columns held when they were last added up
+    };
+
+private:
+    State state_;
+};
+
 // Sums an image's words from start to its end, one block at a time and only as far as a reader of
 // the image has asked, so that the reader finds the bytes it looks at in the fastest caches, just
 // summed, and those bytes come from memory once for both. start is a multiple of the block.
@@ -47,7 +73,7 @@ private:
     Bytes image_;
     std::size_t start_;
     std::size_t done_;
-    std::uint64_t sum_ = 0;
+    WordColumns sum_;
 };
 
 struct ChecksumResult {

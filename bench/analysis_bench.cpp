@@ -6,7 +6,8 @@
 //   sum with no carry to keep, in one or two registers of columns, the faster counts), over
 //   exactly those words: the whole of a 256 KB or 512 KB image,
 //   the upper half of the 1 MB one. Any check of the ROM checksum must at least do this.
-// - romChecksumAlone: the ROM checksum over the same words.
+// - romChecksumAlone: the ROM checksum over the same words; romSumWalk: the same sum made block
+//   by block, as the resident scan asks for it (RomSumWalk).
 // - analysis: analyseImageBytes on a Kickstart-like image whose modules cover its code.
 // - analysisOfSearchedCode: the same on an image whose code lies between the modules, so that the
 //   tag search runs over it (about one 0x4A byte in a hundred, as in ROM code).
@@ -108,6 +109,22 @@ void romChecksumAlone(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(covered.data());
         std::uint32_t sum = romChecksum(covered);
+        benchmark::DoNotOptimize(sum);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.length));
+}
+
+// The ROM checksum as the analysis sums it: block by block as the scan asks, then finished.
+void romSumWalk(benchmark::State& state) {
+    const Prepared& image = prepared(static_cast<std::size_t>(state.range(0)), false);
+    const Bytes bytes = image.bytes;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bytes.data());
+        RomSumWalk walk(bytes, image.from);
+        for (std::size_t offset = image.from; offset < bytes.size(); offset += 256)
+            walk.reach(offset);
+        std::uint32_t sum = walk.romSum(image.from, image.length);
         benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
     }
@@ -224,6 +241,7 @@ void mapAndSum(benchmark::State& state) {
 BENCHMARK_TEMPLATE(floorSum, 1) VINDLE_SIZES;
 BENCHMARK_TEMPLATE(floorSum, 2) VINDLE_SIZES;
 BENCHMARK(romChecksumAlone) VINDLE_SIZES;
+BENCHMARK(romSumWalk) VINDLE_SIZES;
 BENCHMARK(analysis) VINDLE_SIZES;
 BENCHMARK(analysisOfSearchedCode) VINDLE_SIZES;
 BENCHMARK(floorReadAndSum) VINDLE_SIZES;
@@ -304,6 +322,8 @@ int main(int argc, char** argv) {
     reporter.printRatios("analysis / best summing kernel over the covered words", "analysis", "",
                          1.5);
     reporter.printRatios("ROM checksum alone / best summing kernel", "romChecksumAlone", "", 0.0);
+    reporter.printRatios("ROM checksum as the scan's block walk sums it / the checksum alone",
+                         "romSumWalk", "romChecksumAlone", 0.0);
     // No goal: the tag search reads what no module covers, here nearly the whole file (both halves
     // of a 1 MB image, twice the words the checksum covers), a pass of its own.
     reporter.printRatios("analysis of searched code / best summing kernel (a yardstick)",

@@ -121,6 +121,21 @@ TEST(RomSumWalk, GivesTheWindowsSumWhateverTheReaderAskedFor) {
     }
 }
 
+// A sum taken in parts keeps its columns from one part to the next; past 8 MB (65,536 rows of 32
+// words) they are added up and begun again, in the middle of a part or between two.
+TEST(RomSumWalk, GivesTheStraightSumOverMoreWordsThanAColumnHolds) {
+    std::vector<std::uint8_t> bytes(0x900000 + 0x1000);
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<std::uint8_t>(0xF0 | (k * 7));
+    for (const std::size_t size : {std::size_t{0x800000}, std::size_t{0x804000}, bytes.size()}) {
+        const Bytes window = Bytes(bytes).first(size);
+        RomSumWalk walk(window, 0);
+        walk.reach(0x7FFF00);
+        EXPECT_EQ(walk.romSum(0, size), referenceChecksum(window)) << size;
+        EXPECT_EQ(romChecksum(window), referenceChecksum(window)) << size;
+    }
+}
+
 TEST(RomChecksum, VerdictTakesOkBeforeNoneAndShowsTheStoredValue) {
     struct Case {
         std::vector<std::uint8_t> bytes;
