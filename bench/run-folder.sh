@@ -6,8 +6,14 @@
 # Every file is read warm (the folder is read once before timing).
 #
 # The pairs (A against B):
-#   vindle-check -r -q -j 1        against  cat of the same files      (goal: median at most 1.00)
-#   vindle-check -r -q (-j default) against vindle-check -r -q -j 1    (goal: at most 0.25)
+#   vindle-check -r -q -j 1        against  the read-and-sum floor     (goal: median at most 1.05)
+#   vindle-check -r -q (-j default) against as many floor processes side by side (goal: at most
+#                                  1.15; vindle_read_floor -p N, N the default -j)
+#   vindle-check -r -q (-j default) against vindle-check -r -q -j 1    (goal: at most 0.15 on 15
+#                                  cores, over 20000 images)
+#   vindle-check -r -q (-j default) against vindle-check -r -q -j 2, both under a quota of 2 CPUs
+#                                  (goal: at most 1.05; needs systemd-run --scope, else skipped)
+#   vindle-check -r -q -j 1        against  cat of the same files      (no goal: a yardstick)
 #   vindle-check -r -j 1 (the default line) against  vindle-check -r -q -j 1  (goal: at most 1.40,
 #                                  that is 1.3 times the 1.07 the line cost before it looked every
 #                                  file up in the known dumps)
@@ -18,13 +24,16 @@
 #   vindle-check -r --structure --json -j 1 against vindle-check -r --json -j 1   (no goal)
 #   vindle-check -q -j 1 of a zip of the folder against  bsdtar -xOf of it  (goal: at most 1.30;
 #                                  needs bsdtar, Debian package libarchive-tools)
+# With VINDLE_BENCH_BEFORE naming an earlier vindle-check, also against it:
+#   vindle-check -r --json -j 1    (goal: at most 0.80 of the earlier one)
+#   vindle-check -r --hashes -j 1  (goal: at most 0.40 of the earlier one)
 # A pair whose option vindle-check --help does not list is skipped; without -j the serial pairs
 # run without it.
 #
 # Usage: bench/run-folder.sh [COUNT]     (COUNT images, 2000 unless given; the -j pair is meant
 #                                         for 20000)
 # Environment: VINDLE_BENCH_DIR (build folder, default build/bench), VINDLE_BENCH_RUNS (pairs run
-# for each comparison, default 11).
+# for each comparison, default 11), VINDLE_BENCH_BEFORE (an earlier vindle-check to compare with).
 # Peak resident memory goal: below 32 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,8 +48,11 @@ folder="$build/images-$count"
 echo "== Build (Release) in $build" >&2
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVINDLE_BUILD_BENCH=ON \
     -DVINDLE_BUILD_CLI=ON -DVINDLE_BUILD_APP=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vindle-check vindle_bench_folder >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vindle-check vindle_bench_folder \
+    vindle_read_floor >/dev/null
 check="$PWD/$build/cli/vindle-check"
+floor="$PWD/$build/bench/vindle_read_floor"
+before=${VINDLE_BENCH_BEFORE:-}
 
 # The mark of a finished folder lies beside it, not in it, where -r would count it as a file.
 complete="$folder.complete"
@@ -63,6 +75,23 @@ if lists "-j,"; then serial=(-j 1); fi
 # The commands, as arrays of words. Each writes to /dev/null; vindle-check checks the folder it
 # runs in.
 cat_files=(cat -- "${files[@]}")
+floor_files=("$floor" "${files[@]}")
+# The default -j, near enough: the cores, no more than the CPU quota of the cgroup mounted at
+# /sys/fs/cgroup (a container's own); vindle-check itself reads its own group's.
+jobs=$(nproc)
+for quota in /sys/fs/cgroup/cpu.max /sys/fs/cgroup/cpu/cpu.cfs_quota_us; do
+    [ -r "$quota" ] || continue
+    read -r q p _ < "$quota"
+    [ -z "${p:-}" ] && p=$(cat /sys/fs/cgroup/cpu/cpu.cfs_period_us 2>/dev/null || echo 0)
+    if [ "$q" != max ] && [ "$q" -gt 0 ] 2>/dev/null && [ "$p" -gt 0 ]; then
+        limit=$(((q + p - 1) / p))
+        [ "$limit" -lt "$jobs" ] && jobs=$limit
+    fi
+done
+floor_side_by_side=("$floor" -p "$jobs" "${files[@]}")
+two_cpus=(systemd-run --scope --quiet -p CPUQuota=200%)
+quota_default=("${two_cpus[@]}" "$check" -r -q .)
+quota_two=("${two_cpus[@]}" "$check" -r -q -j 2 .)
 sha1_files=(sha1sum -- "${files[@]}")
 quiet_serial=("$check" -r -q "${serial[@]}" .)
 quiet_default=("$check" -r -q .)
@@ -122,9 +151,18 @@ echo "== ${#files[@]} files, $megabytes MB; $runs pairs each" >&2
 echo "images: ${#files[@]} files, $megabytes MB"
 "${cat_files[@]}" >/dev/null  # warm the page cache
 
-pair "vindle-check -r -q${serial[*]:+ ${serial[*]}} / cat" 1.00 quiet_serial cat_files
+pair "vindle-check -r -q${serial[*]:+ ${serial[*]}} / read-and-sum floor" 1.05 quiet_serial floor_files
+pair "vindle-check -r -q${serial[*]:+ ${serial[*]}} / cat" 0 quiet_serial cat_files
 if lists "-j,"; then
-    pair "vindle-check -r -q (-j default) / vindle-check -r -q -j 1" 0.25 quiet_default quiet_serial
+    pair "vindle-check -r -q (-j default) / $jobs floor processes side by side" 1.15 quiet_default \
+        floor_side_by_side
+    pair "vindle-check -r -q (-j default) / vindle-check -r -q -j 1" 0.15 quiet_default quiet_serial
+    if "${two_cpus[@]}" true 2>/dev/null; then
+        pair "vindle-check -r -q (-j default) / -j 2, both under a quota of 2 CPUs" 1.05 \
+            quota_default quota_two
+    else
+        echo "vindle-check under a quota of 2 CPUs: skipped, no systemd-run --scope here"
+    fi
 else
     echo "vindle-check -r -q (-j default) / -j 1: skipped, vindle-check has no -j"
 fi
@@ -157,5 +195,15 @@ if command -v bsdtar >/dev/null && lists "--json"; then
     pair "vindle-check -q${serial[*]:+ ${serial[*]}} of a zip / bsdtar -xOf of it" 1.30 zip_check zip_unpack
 else
     echo "vindle-check of a zip / bsdtar -xOf: skipped, no bsdtar"
+fi
+if [ -n "$before" ]; then
+    before_json=("$before" -r --json "${serial[@]}" .)
+    pair "vindle-check -r --json${serial[*]:+ ${serial[*]}} / the earlier one's" 0.80 json_serial before_json
+    if lists "--hashes"; then
+        hashes_serial=("$check" -r --hashes "${serial[@]}" .)
+        before_hashes=("$before" -r --hashes "${serial[@]}" .)
+        pair "vindle-check -r --hashes${serial[*]:+ ${serial[*]}} / the earlier one's" 0.40 \
+            hashes_serial before_hashes
+    fi
 fi
 echo "peak resident memory goal: below 32 MB"
