@@ -2,20 +2,13 @@
 #include "base/image_file.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <istream>
 #include <new>
 #include <utility>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <sys/stat.h>
-
-#include <cerrno>
-#define VINDLE_POSIX_FILES 1
-#endif
-
 #include "base/messages.h"
+#include "base/platform/files.h"
 #include "base/whole_file.h"
 
 namespace vindle {
@@ -104,8 +97,6 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
 }
 
 Outcome<ImageBytes> readImageFile(const FileAt& file) {
-    const char* const path = file.path;
-#if VINDLE_POSIX_FILES
     // Block devices are read by their capacity; pipes, sockets and character devices have no size
     // and fail the size test like an empty file.
     WholeFile read = readWholeFile(
@@ -115,9 +106,10 @@ Outcome<ImageBytes> readImageFile(const FileAt& file) {
         case FileReadFailure::CannotOpen: {
             // A socket cannot be opened at all; like a pipe it is no file of any size. The type
             // is asked only to choose the text.
-            struct stat status;
-            if (read.systemError == ENXIO && ::stat(path, &status) == 0 &&
-                S_ISSOCK(status.st_mode)) {
+            platform::FileStatus status;
+            if (read.systemError == ENXIO &&
+                platform::pathStatus(file.path, platform::Links::Followed, status) &&
+                status.kind == platform::FileKind::Socket) {
                 return wrongSizeFailure();
             }
             return openFailure();
@@ -135,23 +127,6 @@ Outcome<ImageBytes> readImageFile(const FileAt& file) {
             break;
     }
     return readFailure();
-#else
-    // A folder can be opened for reading on some platforms, but it is not a file to read.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        return openFailure();
-    }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream.is_open()) return openFailure();
-    std::uint64_t fileSize = 0;
-    if (stream.seekg(0, std::ios::end)) {
-        const std::streamoff end = stream.tellg();
-        if (end > 0) fileSize = static_cast<std::uint64_t>(end);
-    }
-    stream.clear();
-    stream.seekg(0, std::ios::beg);
-    return readImageStream(stream, fileSize);
-#endif
 }
 
 Outcome<ImageBytes> readImageStream(std::istream& stream, std::uint64_t fileSize) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/outcome.h"
+#include "base/platform/files.h"
 
 namespace vindle {
 
@@ -122,9 +123,9 @@ Outcome<ImageBytes> readImageFile(const std::string& path);
 // the file's name in it, so that the name is looked up in that folder alone rather than again
 // from the start of the path.
 struct FileAt {
-    static constexpr int noFolder = -1;
+    static constexpr platform::NativeFile noFolder = platform::noFile;
     const char* path = nullptr;  // the whole path; the file itself when no folder is held
-    int folder = noFolder;       // the held folder's descriptor
+    platform::NativeFile folder = noFolder;  // the held folder, as the platform layer opened it
     const char* name = nullptr;  // the file's name in the held folder
 };
 

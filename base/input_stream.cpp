@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "base/input_stream.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 namespace vindle {
 
-StreamBytes readWholeStream(int descriptor, std::size_t limit) {
+StreamBytes readWholeStream(platform::NativeFile file, std::size_t limit) {
     constexpr std::size_t firstBlock = 256 * 1024;
     StreamBytes read;
     ImageBytes& bytes = read.bytes;
@@ -21,7 +19,8 @@ StreamBytes readWholeStream(int descriptor, std::size_t limit) {
             if (bytes.size() == capacity) break;
             bytes.resizeForOverwrite(std::min(capacity, bytes.size() * 2));
         }
-        const ssize_t got = ::read(descriptor, bytes.data() + done, bytes.size() - done);
+        const std::ptrdiff_t got =
+            platform::readSome(file, bytes.data() + done, bytes.size() - done);
         if (got > 0) {
             done += static_cast<std::size_t>(got);
         } else if (got == 0) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "base/image_file.h"
+#include "base/platform/files.h"
 
 namespace vindle {
 
@@ -20,8 +21,8 @@ struct StreamBytes {
     int error = 0;
 };
 
-// Reads the open descriptor to its end, at most limit bytes (and one more, to know it is too
-// long). The descriptor is left open.
-StreamBytes readWholeStream(int descriptor, std::size_t limit);
+// Reads the open file (standard input, a pipe) to its end, at most limit bytes (and one more, to
+// know it is too long). The file is left open.
+StreamBytes readWholeStream(platform::NativeFile file, std::size_t limit);
 
 }  // namespace vindle

@@ -1,57 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "base/output_file.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "base/messages.h"
+#include "base/platform/signals.h"
 
 namespace vindle {
 
 namespace {
 
-// Link chains longer than this are taken for a loop, as the kernel does (ELOOP).
-constexpr int maxLinkDepth = 40;
 constexpr int maxNameAttempts = 100;
 // The temporary name repeats at most this much of the target's name, so that it stays within the
 // file system's limit for one name when the target's name is near it.
 constexpr std::size_t maxNameStem = 200;
-
-ssize_t systemWrite(int fd, const void* data, std::size_t size) {
-    return ::write(fd, data, size);
-}
-
-int systemFsync(int fd) {
-    return ::fsync(fd);
-}
-
-// The one place that knows how a finished file is moved into place, and what to do on a file
-// system without the kernel's checked renames (EINVAL, ENOSYS, EOPNOTSUPP).
-int systemCommit(const char* from, const char* to, CommitMode mode) {
-    if (mode == CommitMode::Replace) return ::rename(from, to);
-    const unsigned flags = mode == CommitMode::Exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    // The kernel checks the target and moves in one step.
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
-    if (mode == CommitMode::Exchange) {
-        // The old file cannot be kept aside: it is replaced.
-        return ::rename(from, to) == 0 ? 1 : -1;
-    }
-    // A hard link fails the same way on an existing name, and the temporary name is then dropped.
-    if (::link(from, to) != 0) return -1;
-    ::unlink(from);
-    return 0;
-}
 
 std::optional<WriteFailure> openFailure(std::string_view caption, int error = errno) {
     return WriteFailure{std::string(caption),
@@ -63,41 +29,16 @@ std::optional<WriteFailure> writeFailure(std::string_view caption, int error = e
                         formatText("Can't write data to%s", suffixDiskErrors), error};
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file that path names once its symbolic links are followed; the last one may point to a file
-// that does not exist yet. Empty for a chain that does not end or a link that cannot be read.
-std::string resolveLinks(std::string path) {
-    for (int depth = 0; depth < maxLinkDepth; ++depth) {
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
-        const std::string_view link(target, static_cast<std::size_t>(length));
-        // A relative link counts from the folder that holds it.
-        path = link.front() == '/' || path.find('/') == std::string::npos
-                   ? std::string(link)
-                   : folderOf(path) + "/" + std::string(link);
-    }
-    return {};
-}
+using platform::FileKind;
+using platform::FileStatus;
+using platform::folderOf;
+using platform::nameOf;
 
 // Every part in full, in order; a short write is continued until the disk refuses more.
-bool writeAll(int fd, std::span<const std::string_view> parts) {
+bool writeAll(NativeFile fd, std::span<const std::string_view> parts) {
     for (std::string_view part : parts) {
         while (!part.empty()) {
-            const ssize_t written = outputFileCalls().write(fd, part.data(), part.size());
+            const std::ptrdiff_t written = outputFileCalls().write(fd, part.data(), part.size());
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) return false;
             part.remove_prefix(static_cast<std::size_t>(written));
@@ -111,13 +52,11 @@ bool writeAll(int fd, std::span<const std::string_view> parts) {
 std::optional<WriteFailure> writeInPlace(const std::string& path,
                                          std::span<const std::string_view> parts,
                                          std::string_view caption) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return openFailure(caption);
-    const int flags = ::fcntl(fd, F_GETFL);
-    bool written = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    written = written && writeAll(fd, parts);
+    const NativeFile fd = platform::openInPlace(path);
+    if (fd == platform::noFile) return openFailure(caption);
+    bool written = writeAll(fd, parts);
     int error = written ? 0 : errno;
-    if (::close(fd) != 0 && written) {
+    if (!platform::closeFile(fd) && written) {
         written = false;
         error = errno;
     }
@@ -125,7 +64,7 @@ std::optional<WriteFailure> writeInPlace(const std::string& path,
 }
 
 // The temporary files that exist right now, for the signal handler: it may only read plain memory
-// and call unlink. A slot is claimed (Filling), its name copied, then published (Held); the
+// and remove files. A slot is claimed (Filling), its name copied, then published (Held); the
 // handler unlinks the Held ones. The writers run on one thread, so a few slots are plenty; a name
 // that finds no slot is simply not removed on a signal.
 enum SlotState : int { Free, Filling, Held };
@@ -155,24 +94,20 @@ void releaseTemporary(const std::string& path) {
     }
 }
 
-extern "C" void removeTemporariesAndEnd(int signalNumber) {
-    const int savedErrno = errno;
+void removeHeldTemporaries() {
     for (TemporarySlot& slot : temporarySlots) {
-        if (slot.state.load() == Held) ::unlink(slot.path);
+        if (slot.state.load() == Held) platform::removeFileAtOnce(slot.path);
     }
-    // Then the signal's own end, so that the parent sees how the program ended.
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
-    errno = savedErrno;
 }
 
 // A new file in folder with a name nobody else uses, created here and now (O_EXCL), with the
 // mode a new file gets; its name goes to tempPath.
-int createTemporary(const std::string& folder, const std::string& name, std::string& tempPath) {
+NativeFile createTemporary(const std::string& folder, const std::string& name,
+                           std::string& tempPath) {
     static thread_local std::mt19937_64 random(
         std::random_device{}() ^
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-        static_cast<std::uint64_t>(::getpid()));
+        platform::processId());
     constexpr std::string_view letters =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const std::string stem = folder + "/." + name.substr(0, maxNameStem) + ".";
@@ -181,19 +116,18 @@ int createTemporary(const std::string& folder, const std::string& name, std::str
         for (int k = 0; k < 6; ++k)
             tempPath += letters[random() % letters.size()];
         tempPath += ".tmp";
-        const int fd =
-            ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) holdTemporary(tempPath);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        const NativeFile fd = platform::createNewFile(tempPath);
+        if (fd != platform::noFile) holdTemporary(tempPath);
+        if (fd != platform::noFile || errno != EEXIST) return fd;
     }
     errno = EEXIST;
-    return -1;
+    return platform::noFile;
 }
 
 }  // namespace
 
 OutputFileCalls& outputFileCalls() {
-    static OutputFileCalls calls{systemWrite, systemFsync, systemCommit};
+    static OutputFileCalls calls{platform::writeSome, platform::syncFile, platform::moveFile};
     return calls;
 }
 
@@ -207,16 +141,6 @@ struct Staged {
     bool replaces = false;
 };
 
-// Makes the named folder's new entries durable; the files are already in place, so a folder
-// that cannot be synced changes nothing for the caller.
-void syncFolder(const std::string& folder) {
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-}
-
 // Everything a write does before the commit, for a target that is (or will be) a regular file:
 // inPlace is set instead when the target is a device or a pipe, which is written in place.
 std::optional<WriteFailure> stage(const std::string& path, std::span<const std::string_view> parts,
@@ -226,21 +150,22 @@ std::optional<WriteFailure> stage(const std::string& path, std::span<const std::
     const bool keepExisting = mode == WriteMode::KeepExisting;
     // A name for a device or a pipe (/dev/stdout, /proc/self/fd/N among them) is opened as it is:
     // such links do not name a file in a folder.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+    FileStatus named;
+    if (platform::pathStatus(path, platform::Links::Followed, named) &&
+        named.kind != FileKind::Regular && named.kind != FileKind::Folder) {
         if (keepExisting) return openFailure(caption);
         inPlace = true;
         staged.target = path;
         return std::nullopt;
     }
-    std::string target = resolveLinks(path);
+    std::string target = platform::resolveLinks(path);
     if (target.empty()) return openFailure(caption);
 
-    struct stat old {};
-    const bool exists = ::lstat(target.c_str(), &old) == 0;
+    FileStatus old;
+    const bool exists = platform::pathStatus(target, platform::Links::NotFollowed, old);
     if (!exists && errno != ENOENT) return openFailure(caption);
-    if (exists && (keepExisting || S_ISDIR(old.st_mode))) return openFailure(caption);
-    if (exists && !S_ISREG(old.st_mode)) {
+    if (exists && (keepExisting || old.kind == FileKind::Folder)) return openFailure(caption);
+    if (exists && old.kind != FileKind::Regular) {
         inPlace = true;
         staged.target = target;
         return std::nullopt;
@@ -248,28 +173,25 @@ std::optional<WriteFailure> stage(const std::string& path, std::span<const std::
 
     std::string folder = folderOf(target);
     std::string tempPath;
-    const int fd = createTemporary(folder, nameOf(target), tempPath);
-    if (fd < 0) return openFailure(caption);
+    const NativeFile fd = createTemporary(folder, nameOf(target), tempPath);
+    if (fd == platform::noFile) return openFailure(caption);
 
     bool written = true;
     if (exists) {
         // The successor takes the place of the old file in every way that can be carried over;
         // an owner that cannot be given away (not root) stays the writer's.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-        }
-        written = ::fchmod(fd, old.st_mode & 07777) == 0;
+        written = platform::takeOverAttributes(fd, old);
     }
     // The bytes must be on the disk before the name points to them, or a crash right after the
     // rename could leave an empty file where the old one was.
-    written = written && writeAll(fd, parts) && outputFileCalls().fsync(fd) == 0;
+    written = written && writeAll(fd, parts) && outputFileCalls().fsync(fd);
     int error = written ? 0 : errno;
-    if (::close(fd) != 0 && written) {
+    if (!platform::closeFile(fd) && written) {
         written = false;
         error = errno;
     }
     if (!written) {
-        ::unlink(tempPath.c_str());
+        platform::removeFile(tempPath);
         releaseTemporary(tempPath);
         return writeFailure(caption, error);
     }
@@ -299,7 +221,7 @@ std::optional<WriteFailure> writeFileParts(const std::string& path,
         outputFileCalls().commit(staged.temporary.c_str(), staged.target.c_str(), commitMode);
     if (committed < 0) {
         const int error = errno;
-        ::unlink(staged.temporary.c_str());
+        platform::removeFile(staged.temporary);
         releaseTemporary(staged.temporary);
         // A file that appeared under the name meanwhile is kept, like one that was there before.
         return keepExisting && error == EEXIST ? openFailure(caption, error)
@@ -307,7 +229,7 @@ std::optional<WriteFailure> writeFileParts(const std::string& path,
     }
     releaseTemporary(staged.temporary);
     // The new name itself is made durable too.
-    syncFolder(staged.folder);
+    platform::syncFolder(staged.folder);
     return std::nullopt;
 }
 
@@ -351,9 +273,9 @@ std::optional<StagedFiles::CommitFailure> StagedFiles::commit() {
         for (std::size_t j = k; j-- > 0;) {
             File& done = files_[j];
             if (kept[j]) {
-                systemCommit(done.staged.c_str(), done.target.c_str(), CommitMode::Exchange);
+                platform::moveFile(done.staged.c_str(), done.target.c_str(), CommitMode::Exchange);
             } else if (!done.replaces) {
-                ::unlink(done.target.c_str());
+                platform::removeFile(done.target);
                 releaseTemporary(done.staged);
                 done.staged.clear();
             }
@@ -363,9 +285,9 @@ std::optional<StagedFiles::CommitFailure> StagedFiles::commit() {
     }
     // The temporary names of replaced targets now hold the old files.
     for (File& file : files_) {
-        if (file.replaces && !file.staged.empty()) ::unlink(file.staged.c_str());
+        if (file.replaces && !file.staged.empty()) platform::removeFile(file.staged);
         releaseTemporary(file.staged);
-        syncFolder(file.folder);
+        platform::syncFolder(file.folder);
     }
     files_.clear();
     return std::nullopt;
@@ -373,26 +295,14 @@ std::optional<StagedFiles::CommitFailure> StagedFiles::commit() {
 
 void StagedFiles::discard() {
     for (const File& file : files_) {
-        if (!file.staged.empty()) ::unlink(file.staged.c_str());
+        if (!file.staged.empty()) platform::removeFile(file.staged);
         releaseTemporary(file.staged);
     }
     files_.clear();
 }
 
 void removeTemporariesOnSignals() {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction action {};
-        if (::sigaction(signalNumber, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) {
-            continue;
-        }
-        action = {};
-        action.sa_handler = removeTemporariesAndEnd;
-        // One cleaning at a time: the others wait until the first has ended the program.
-        sigemptyset(&action.sa_mask);
-        for (const int other : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&action.sa_mask, other);
-        ::sigaction(signalNumber, &action, nullptr);
-    }
+    platform::cleanBeforeTermination(removeHeldTemporaries);
 }
 
 std::optional<WriteFailure> writeFileBytes(const std::string& path, std::string_view bytes,

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/platform/files.h"
 
 namespace vindle {
 
@@ -95,26 +95,25 @@ private:
     std::vector<File> files_;
 };
 
-// Ends the program on SIGINT, SIGTERM, SIGHUP and SIGQUIT as those signals do, but first removes
+// Ends the program on SIGINT, SIGTERM, SIGHUP and SIGQUIT as those signals do (on Windows: on
+// Ctrl+C, Ctrl+Break and the console's closing), but first removes
 // every file the writer has begun beside its target and not yet put in place or removed, so that an
 // interrupted write leaves neither its target changed nor a hidden ".NAME.XXXXXX.tmp" behind. A
 // signal the program was started with ignored (nohup) stays ignored. Only SIGKILL (and a crash of
 // the machine) can still leave such a file. For the programs' entry points.
 void removeTemporariesOnSignals();
 
-// How a finished file is moved over its target.
-enum class CommitMode {
-    Replace,    // over whatever is there
-    NoReplace,  // fails with EEXIST when the target exists
-    Exchange,   // the target must exist; its old file ends up under the temporary name
-};
+using platform::CommitMode;
+using platform::NativeFile;
 
 // The file system calls through which the writer puts bytes on the disk and commits the file. A
 // test replaces one of them to make it fail at a chosen point (a full disk, a failing sync, a file
 // that appears before the commit); the programs never change them.
 struct OutputFileCalls {
-    ssize_t (*write)(int fd, const void* data, std::size_t size);
-    int (*fsync)(int fd);
+    // As platform::writeSome: the bytes written, or -1 with errno set.
+    std::ptrdiff_t (*write)(NativeFile file, const void* data, std::size_t size);
+    // As platform::syncFile.
+    bool (*fsync)(NativeFile file);
     // Moves the finished file over its target. Returns 0, or -1 with errno set; an Exchange that
     // the file system cannot do replaces the target instead and returns 1 (its old file is gone).
     int (*commit)(const char* from, const char* to, CommitMode mode);

@@ -1,29 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "base/whole_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <new>
+
+#include "base/platform/files.h"
 
 namespace vindle {
 
 namespace {
 
-class Descriptor {
+class OpenFile {
 public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (descriptor_ >= 0) ::close(descriptor_);
+    explicit OpenFile(platform::NativeFile file) : file_(file) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (file_ != platform::noFile) platform::closeFile(file_);
     }
-    int get() const { return descriptor_; }
+    platform::NativeFile get() const { return file_; }
 
 private:
-    int descriptor_;
+    platform::NativeFile file_;
 };
 
 WholeFile failed(FileReadFailure failure, int systemError = 0, std::uint64_t size = 0) {
@@ -34,13 +32,6 @@ WholeFile failed(FileReadFailure failure, int systemError = 0, std::uint64_t siz
     return file;
 }
 
-// A block device's capacity; 0 when it cannot be found.
-std::uint64_t capacityOf(int descriptor) {
-    const off_t end = ::lseek(descriptor, 0, SEEK_END);
-    if (end > 0 && ::lseek(descriptor, 0, SEEK_SET) == 0) return static_cast<std::uint64_t>(end);
-    return 0;
-}
-
 }  // namespace
 
 WholeFile readWholeFile(const std::string& path, const FileLimits& limits) {
@@ -49,22 +40,21 @@ WholeFile readWholeFile(const std::string& path, const FileLimits& limits) {
 
 WholeFile readWholeFile(const FileAt& place, const FileLimits& limits) {
     const bool held = place.folder != FileAt::noFolder;
-    int opened;
-    do {
-        opened = ::openat(held ? place.folder : AT_FDCWD, held ? place.name : place.path,
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (opened < 0 && errno == EINTR);
-    if (opened < 0) return failed(FileReadFailure::CannotOpen, errno);
-    const Descriptor file(opened);
-    struct stat status;
-    if (::fstat(file.get(), &status) != 0) return failed(FileReadFailure::CannotExamine, errno);
-    if (S_ISDIR(status.st_mode)) return failed(FileReadFailure::Folder);
+    const platform::NativeFile opened = held ? platform::openToReadIn(place.folder, place.name)
+                                             : platform::openToRead(place.path);
+    if (opened == platform::noFile) return failed(FileReadFailure::CannotOpen, errno);
+    const OpenFile file(opened);
+    platform::FileStatus status;
+    if (!platform::fileStatus(file.get(), status)) {
+        return failed(FileReadFailure::CannotExamine, errno);
+    }
+    if (status.kind == platform::FileKind::Folder) return failed(FileReadFailure::Folder);
 
     std::uint64_t size = 0;
-    if (S_ISREG(status.st_mode)) {
-        size = static_cast<std::uint64_t>(status.st_size);
-    } else if (S_ISBLK(status.st_mode) && limits.blockDevices) {
-        size = capacityOf(file.get());
+    if (status.kind == platform::FileKind::Regular) {
+        size = status.size;
+    } else if (status.kind == platform::FileKind::BlockDevice && limits.blockDevices) {
+        size = platform::deviceCapacity(file.get());
     } else {
         return failed(FileReadFailure::NotAFile);
     }
@@ -80,14 +70,15 @@ WholeFile readWholeFile(const FileAt& place, const FileLimits& limits) {
     std::size_t done = 0;
     bool waiting = false;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        const std::ptrdiff_t got =
+            platform::readSome(file.get(), bytes.data() + done, bytes.size() - done);
         if (got > 0) {
             done += static_cast<std::size_t>(got);
         } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !waiting) {
             // The file was opened not to wait; a file system that refuses such a read (a
             // network or user-space one may) is read waiting, as any file is. Local files never
             // ask, so they cost no call for it.
-            waiting = ::fcntl(file.get(), F_SETFL, 0) == 0;
+            waiting = platform::waitOnReads(file.get());
             if (!waiting) return failed(FileReadFailure::ReadError, errno, size);
         } else if (got == 0 || errno != EINTR) {
             // Cut short under us, or a failed read.

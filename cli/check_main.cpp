@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "cli/check_main.h"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
 
 #include "base/output_file.h"
+#include "base/platform/signals.h"
 #include "cli/check_run.h"
 #include "cli/options.h"
 
@@ -45,8 +45,7 @@ int checkMain(int argc, char** argv) {
     // A reader that stops early (head, a pager that quits) makes writes fail with EPIPE, which the
     // run reports as its status; a file size limit (ulimit -f) makes them fail with EFBIG, so the
     // writer can remove its unfinished file instead of the process dying in the middle of it.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    platform::failWritesInsteadOfEnding();
     removeTemporariesOnSignals();
     try {
         return parseAndRun(argc, argv);

@@ -1,13 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/check_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +12,7 @@
 #include "archive/archive_reader.h"
 #include "base/file_identity.h"
 #include "base/input_stream.h"
+#include "base/platform/files.h"
 #include "cli/file_line.h"
 #include "cli/file_pool.h"
 #include "cli/form_report.h"
@@ -262,7 +257,7 @@ std::optional<FileReport> checkArchive(const std::string& path, const Options& o
 // Standard input, read to its end: an image, a form or an archive, like a file.
 FileReport checkStandardInput(const Options& options) {
     const std::string name(standardInputName);
-    StreamBytes input = readWholeStream(STDIN_FILENO, maxFormFileSize);
+    StreamBytes input = readWholeStream(platform::standardInput(), maxFormFileSize);
     if (input.result == StreamBytes::Result::Failed) {
         return errorReport(name, {"cannot-read", std::strerror(input.error)}, options);
     }
@@ -282,12 +277,9 @@ FileReport checkStandardInput(const Options& options) {
 
 // Why a file that the analysis could not read cannot be opened, if that is why.
 std::optional<InputError> openError(const std::string& path) {
-    int opened;
-    do {
-        opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (opened < 0 && errno == EINTR);
-    if (opened >= 0) {
-        ::close(opened);
+    const platform::NativeFile opened = platform::openToRead(path);
+    if (opened != platform::noFile) {
+        platform::closeFile(opened);
         return std::nullopt;
     }
     // A socket cannot be opened at all; like a pipe it is no file of any size.
@@ -642,7 +634,7 @@ private:
 
     // The bytes of standard input for --normalise, or nothing when they cannot be had (said).
     std::optional<ImageBytes> readStandardInput() {
-        StreamBytes input = readWholeStream(STDIN_FILENO, maxFormFileSize);
+        StreamBytes input = readWholeStream(platform::standardInput(), maxFormFileSize);
         if (input.result == StreamBytes::Result::Whole) return std::move(input.bytes);
         const std::string why = input.result == StreamBytes::Result::TooLong
                                     ? "standard input gives more than " +
@@ -794,13 +786,15 @@ private:
 
     static bool isStandardOutput(const std::string& path) {
         const std::optional<FileIdentity> file = fileIdentity(path);
-        return file && file == fileIdentity(STDOUT_FILENO);
+        return file && file == fileIdentity(platform::standardOutput());
     }
 
     static bool isStream(const std::string& path) {
-        struct stat info {};
-        return ::stat(path.c_str(), &info) == 0 &&
-               (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode));
+        using platform::FileKind;
+        platform::FileStatus info;
+        return platform::pathStatus(path, platform::Links::Followed, info) &&
+               (info.kind == FileKind::Pipe || info.kind == FileKind::CharacterDevice ||
+                info.kind == FileKind::Socket);
     }
 
     // False when the run must end: output that could not be written.

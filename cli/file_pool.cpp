@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/file_pool.h"
 
-#include <sched.h>
-#include <sys/stat.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "base/platform/files.h"
+#include "base/platform/processors.h"
 
 namespace vindle::cli {
 
@@ -113,8 +113,9 @@ std::optional<unsigned> cgroupCpuLimit(const std::filesystem::path& root) {
         if (!hasCpu) continue;
         // Mounted under the names of its controllers ("cpu,cpuacct"), with "cpu" as a link to it.
         std::string mount = cgroups + "/" + controllers;
-        struct stat status;
-        if (::stat(mount.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        platform::FileStatus status;
+        if (!platform::pathStatus(mount, platform::Links::Followed, status) ||
+            status.kind != platform::FileKind::Folder) {
             mount = cgroups + "/cpu";
         }
         limit = smaller(limit, limitOnTheWayUp(mount, path, limitOfCfsQuota));
@@ -123,11 +124,7 @@ std::optional<unsigned> cgroupCpuLimit(const std::filesystem::path& root) {
 }
 
 unsigned availableCores(const std::filesystem::path& root) {
-    unsigned cores = 0;
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    if (::sched_getaffinity(0, sizeof mask, &mask) == 0)
-        cores = static_cast<unsigned>(CPU_COUNT(&mask));
+    unsigned cores = platform::processorsForThisProcess();
     if (cores == 0) cores = std::thread::hardware_concurrency();
     if (const std::optional<unsigned> limit = cgroupCpuLimit(root)) cores = std::min(cores, *limit);
     return std::max(cores, 1u);

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <unistd.h>
+#include "base/platform/files.h"
 
 namespace vindle::cli {
 
@@ -50,8 +50,9 @@ void Output::message(std::string_view text) {
 void Output::startProgress(std::size_t total) {
     total_ = total;
     done_ = 0;
-    progress_ = !quiet_ && total > progressThreshold && ::isatty(STDERR_FILENO) == 1;
-    sharedTerminal_ = progress_ && ::isatty(STDOUT_FILENO) == 1;
+    progress_ =
+        !quiet_ && total > progressThreshold && platform::isTerminal(platform::standardError());
+    sharedTerminal_ = progress_ && platform::isTerminal(platform::standardOutput());
     if (progress_) drawProgress();
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/terminal_text.h"
 
-#include <unistd.h>
+#include "base/platform/files.h"
 
 namespace vindle::cli {
 
@@ -64,7 +64,7 @@ std::string quotedName(std::string_view name) {
 }
 
 bool standardOutputIsTerminal() {
-    static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    static const bool terminal = platform::isTerminal(platform::standardOutput());
     return terminal;
 }
 

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/rom/rom_core.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +8,7 @@
 #include <filesystem>
 
 #include "base/output_file.h"
+#include "base/platform/files.h"
 #include "cli/file_line.h"
 #include "cli/form_report.h"
 #include "cli/system_text.h"
@@ -312,18 +309,18 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
         Target target;
         target.named = output.path;
         target.path = output.path;
-        struct stat info {};
-        if (::lstat(output.path.c_str(), &info) == 0) {
-            if (S_ISLNK(info.st_mode)) {
+        platform::FileStatus info;
+        if (platform::pathStatus(output.path, platform::Links::NotFollowed, info)) {
+            if (info.kind == platform::FileKind::Link) {
                 std::error_code error;
                 const fs::path resolved = fs::canonical(output.path, error);
                 if (error) return fail(exitError, quotedName(output.path) + ": a link to nothing");
                 target.path = resolved.string();
-                if (::stat(target.path.c_str(), &info) != 0) {
+                if (!platform::pathStatus(target.path, platform::Links::Followed, info)) {
                     return fail(exitError, quotedName(output.path) + ": " + errnoText(errno));
                 }
             }
-            if (!S_ISREG(info.st_mode)) {
+            if (info.kind != platform::FileKind::Regular) {
                 return fail(exitError, quotedName(output.path) +
                                            ": not a regular file (the file written must be read "
                                            "back to be proven)");

@@ -62,17 +62,17 @@ struct InjectedWrite {
     static inline int failAt = 0;
     static inline std::string intruder;  // a file created under this name at the first write
 
-    static ssize_t write(int fd, const void* data, std::size_t size) {
+    static std::ptrdiff_t write(NativeFile fd, const void* data, std::size_t size) {
         ++calls;
         if (!intruder.empty() && calls == 1) writeFile(intruder, "someone else's file");
-        if (failAt == 0 || calls < failAt) return ::write(fd, data, size);
-        if (calls == failAt && size > 1) return ::write(fd, data, size / 2);
+        if (failAt == 0 || calls < failAt) return platform::writeSome(fd, data, size);
+        if (calls == failAt && size > 1) return platform::writeSome(fd, data, size / 2);
         errno = ENOSPC;
         return -1;
     }
-    static int failingSync(int) {
+    static bool failingSync(NativeFile) {
         errno = EIO;
-        return -1;
+        return false;
     }
     static int failingCommit(const char*, const char*, CommitMode) {
         errno = EIO;
@@ -434,13 +434,13 @@ struct SignalAt {
     static inline int signalNumber = 0;
     static inline const char* step = "";
 
-    static ssize_t write(int fd, const void* data, std::size_t size) {
+    static std::ptrdiff_t write(NativeFile fd, const void* data, std::size_t size) {
         if (std::string_view(step) == "write") ::raise(signalNumber);
-        return ::write(fd, data, size);
+        return platform::writeSome(fd, data, size);
     }
-    static int fsync(int fd) {
+    static bool fsync(NativeFile fd) {
         if (std::string_view(step) == "fsync") ::raise(signalNumber);
-        return ::fsync(fd);
+        return platform::syncFile(fd);
     }
     static int commit(const char* from, const char* to, CommitMode mode) {
         if (std::string_view(step) == "commit") ::raise(signalNumber);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include <unistd.h>
+#include "base/platform/files.h"
 
 namespace vindle::testing {
 
@@ -231,7 +231,7 @@ std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed) {
 std::string tempPath(const std::string& name) {
     static const std::filesystem::path folder = [] {
         auto path =
-            std::filesystem::temp_directory_path() / ("vindle-tests-" + std::to_string(::getpid()));
+            std::filesystem::temp_directory_path() / ("vindle-tests-" + std::to_string(platform::processId()));
         std::filesystem::create_directories(path);
         return path;
     }();

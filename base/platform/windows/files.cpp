@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: MIT
+#include "base/platform/files.h"
+
+#include <cerrno>
+
+#include "base/platform/windows/system_text.h"
+
+namespace vindle::platform {
+
+namespace {
+
+HANDLE handleOf(NativeFile file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+NativeFile nativeOf(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? noFile : reinterpret_cast<NativeFile>(handle);
+}
+
+// One call moves at most this much, well within a DWORD.
+constexpr std::size_t maxTransfer = std::size_t{1} << 30;
+
+DWORD transferSize(std::size_t size) {
+    return static_cast<DWORD>(size < maxTransfer ? size : maxTransfer);
+}
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+std::size_t lastSeparator(const std::string& path) {
+    return path.find_last_of("/\\");
+}
+
+// Where the folder part of a path starts being a folder of its own: past "C:" and past the
+// root's separator.
+std::size_t rootLength(const std::string& path) {
+    std::size_t length = 0;
+    if (path.size() >= 2 && path[1] == ':') length = 2;
+    if (path.size() > length && isSeparator(path[length])) ++length;
+    return length;
+}
+
+}  // namespace
+
+NativeFile standardInput() {
+    return nativeOf(::GetStdHandle(STD_INPUT_HANDLE));
+}
+
+NativeFile standardOutput() {
+    return nativeOf(::GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+NativeFile standardError() {
+    return nativeOf(::GetStdHandle(STD_ERROR_HANDLE));
+}
+
+bool isTerminal(NativeFile file) {
+    DWORD mode = 0;
+    return file != noFile && ::GetConsoleMode(handleOf(file), &mode) != 0;
+}
+
+// Windows has no owner or rights to carry over in this sense, and the links of its file systems
+// are followed by every call used here: a path is a folder or a file.
+bool pathStatus(const std::string& path, Links, FileStatus& status) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(wideText(path).c_str(), GetFileExInfoStandard, &data)) {
+        return failedWithLastError();
+    }
+    status = {};
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        status.kind = FileKind::Folder;
+    } else {
+        status.kind = FileKind::Regular;
+        status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return true;
+}
+
+bool fileStatus(NativeFile file, FileStatus& status) {
+    status = {};
+    switch (::GetFileType(handleOf(file))) {
+        case FILE_TYPE_CHAR:
+            status.kind = FileKind::CharacterDevice;
+            return true;
+        case FILE_TYPE_PIPE:
+            status.kind = FileKind::Pipe;
+            return true;
+        case FILE_TYPE_DISK:
+            break;
+        default:
+            if (::GetLastError() != NO_ERROR) return failedWithLastError();
+            status.kind = FileKind::CharacterDevice;
+            return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handleOf(file), &info)) return failedWithLastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        status.kind = FileKind::Folder;
+    } else {
+        status.kind = FileKind::Regular;
+        status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    }
+    return true;
+}
+
+NativeFile openToRead(const std::string& path) {
+    // Folders open too (backup semantics), so that the reader can say it was handed a folder.
+    const HANDLE file = ::CreateFileW(wideText(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
+                                      nullptr);
+    if (file == INVALID_HANDLE_VALUE) failedWithLastError();
+    return nativeOf(file);
+}
+
+// The walk holds no folders open on Windows: every file is opened by its path.
+NativeFile openToReadIn(NativeFile, const char*) {
+    errno = EBADF;
+    return noFile;
+}
+
+std::ptrdiff_t readSome(NativeFile file, void* data, std::size_t size) {
+    DWORD got = 0;
+    if (!::ReadFile(handleOf(file), data, transferSize(size), &got, nullptr)) {
+        // A pipe whose writer has gone has ended, as a POSIX pipe ends.
+        if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+        failedWithLastError();
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+std::ptrdiff_t readAt(NativeFile file, void* data, std::size_t size, std::uint64_t offset) {
+    LARGE_INTEGER here{};
+    const LARGE_INTEGER none{};
+    if (!::SetFilePointerEx(handleOf(file), none, &here, FILE_CURRENT)) {
+        failedWithLastError();
+        return -1;
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const bool read = ::ReadFile(handleOf(file), data, transferSize(size), &got, &at) != 0;
+    const bool endOfFile = !read && ::GetLastError() == ERROR_HANDLE_EOF;
+    if (!read && !endOfFile) failedWithLastError();
+    ::SetFilePointerEx(handleOf(file), here, nullptr, FILE_BEGIN);
+    if (endOfFile) return 0;
+    return read ? static_cast<std::ptrdiff_t>(got) : -1;
+}
+
+bool waitOnReads(NativeFile) {
+    return true;
+}
+
+std::uint64_t deviceCapacity(NativeFile) {
+    return 0;
+}
+
+NativeFile openInPlace(const std::string& path) {
+    const HANDLE file =
+        ::CreateFileW(wideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) failedWithLastError();
+    return nativeOf(file);
+}
+
+NativeFile createNewFile(const std::string& path) {
+    // Others may read it and remove it, so that a signal's cleaning can take it away while it is
+    // still open.
+    const HANDLE file = ::CreateFileW(wideText(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) failedWithLastError();
+    return nativeOf(file);
+}
+
+bool takeOverAttributes(NativeFile, const FileStatus&) {
+    return true;
+}
+
+std::ptrdiff_t writeSome(NativeFile file, const void* data, std::size_t size) {
+    DWORD written = 0;
+    if (!::WriteFile(handleOf(file), data, transferSize(size), &written, nullptr)) {
+        failedWithLastError();
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(written);
+}
+
+bool syncFile(NativeFile file) {
+    return ::FlushFileBuffers(handleOf(file)) != 0 || failedWithLastError();
+}
+
+bool closeFile(NativeFile file) {
+    return ::CloseHandle(handleOf(file)) != 0 || failedWithLastError();
+}
+
+bool removeFile(const std::string& path) {
+    return ::DeleteFileW(wideText(path).c_str()) != 0 || failedWithLastError();
+}
+
+void removeFileAtOnce(const char* path) {
+    wchar_t wide[MAX_PATH * 4];
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, static_cast<int>(std::size(wide)));
+    if (length > 0) ::DeleteFileW(wide);
+}
+
+// The moves are made with write-through, which puts the folder's new entry on the disk too.
+void syncFolder(const std::string&) {}
+
+int moveFile(const char* from, const char* to, CommitMode mode) {
+    const std::wstring source = wideText(from);
+    const std::wstring target = wideText(to);
+    switch (mode) {
+        case CommitMode::Replace:
+            return ::MoveFileExW(source.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0 ||
+                           failedWithLastError()
+                       ? 0
+                       : -1;
+        case CommitMode::NoReplace:
+            // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing name.
+            return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0 ||
+                           failedWithLastError()
+                       ? 0
+                       : -1;
+        case CommitMode::Exchange:
+            // The system replaces the target in one step and keeps its attributes and rights, but
+            // does not hand its old file back: it is gone, as on a POSIX file system without
+            // exchanging renames.
+            return ::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0 ||
+                           failedWithLastError()
+                       ? 1
+                       : -1;
+    }
+    return -1;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t separator = lastSeparator(path);
+    const std::size_t root = rootLength(path);
+    if (separator == std::string::npos) return root > 0 ? path.substr(0, root) : ".";
+    if (separator < root) return path.substr(0, root);
+    return path.substr(0, separator);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t separator = lastSeparator(path);
+    if (separator == std::string::npos) return path.substr(rootLength(path));
+    return path.substr(separator + 1);
+}
+
+std::string resolveLinks(std::string path) {
+    return path;
+}
+
+std::uint64_t processId() {
+    return ::GetCurrentProcessId();
+}
+
+}  // namespace vindle::platform
