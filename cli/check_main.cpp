@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/output_file.h"
+#include "base/platform/console.h"
 #include "base/platform/signals.h"
 #include "cli/check_run.h"
 #include "cli/options.h"
@@ -46,9 +47,11 @@ int checkMain(int argc, char** argv) {
     // run reports as its status; a file size limit (ulimit -f) makes them fail with EFBIG, so the
     // writer can remove its unfinished file instead of the process dying in the middle of it.
     platform::failWritesInsteadOfEnding();
+    platform::showUtf8OnConsole();
+    const platform::ProgramArguments arguments(argc, argv);
     removeTemporariesOnSignals();
     try {
-        return parseAndRun(argc, argv);
+        return parseAndRun(arguments.count(), arguments.values());
     } catch (const std::bad_alloc&) {
         lastMessage("out of memory");
     } catch (const std::exception& error) {

@@ -1,38 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "cli/path_list.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "archive/archive_reader.h"
 #include "base/image_file.h"
+#include "base/platform/files.h"
+#include "base/platform/folders.h"
 #include "cli/terminal_text.h"
 #include "forms/recognise.h"
 
 namespace vindle::cli {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 InputError unreadableFolder(int error) {
     return {"cannot-read-folder", std::string("the folder cannot be read: ") + std::strerror(error)};
 }
-
-struct FolderCloser {
-    void operator()(DIR* folder) const { ::closedir(folder); }
-};
 
 // Folders held open at once, by all walks of the run together: far fewer than the descriptors a
 // process may have open (1,024 by default), so that the files the pool reads, the archives and
@@ -48,19 +37,6 @@ struct PendingFolder {
     std::size_t nameAt = 0;
 };
 
-int openFolder(const PendingFolder& folder, bool top) {
-    // Links to folders found inside are not followed; a folder named on the command line is
-    // entered even when it is a link.
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW);
-    int opened;
-    do {
-        opened = folder.parent ? ::openat(folder.parent->descriptor(),
-                                          folder.path.c_str() + folder.nameAt, flags)
-                               : ::open(folder.path.c_str(), flags);
-    } while (opened < 0 && errno == EINTR);
-    return opened;
-}
-
 // Walks with an explicit list of folders still to read, so a deep tree cannot exhaust the stack,
 // and reads each folder on its own, so an unreadable subfolder does not end the walk. The folders
 // are read with the system's own calls: running out of memory in the middle of a walk then ends
@@ -69,6 +45,8 @@ int openFolder(const PendingFolder& folder, bool top) {
 // only for its size (an archive, known by its name, not even for that), a link to learn what it
 // points to, and an entry of no given kind to learn what it is.
 void collectFolder(const std::string& top, std::vector<PathItem>& items, std::size_t& passedOver) {
+    using platform::FileKind;
+    using platform::Links;
     const std::size_t first = items.size();
     std::vector<PendingFolder> pending;
     pending.push_back({top});
@@ -76,74 +54,68 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
     while (!pending.empty()) {
         const PendingFolder folder = std::move(pending.back());
         pending.pop_back();
-        const int opened = openFolder(folder, std::exchange(atTop, false));
-        if (opened < 0) {
+        // Links to folders found inside are not followed; a folder named on the command line is
+        // entered even when it is a link.
+        platform::FolderReader reading;
+        const platform::NativeFile parent =
+            folder.parent ? folder.parent->descriptor() : platform::noFile;
+        if (!reading.open(folder.path, parent, folder.path.c_str() + folder.nameAt,
+                          std::exchange(atTop, false))) {
             items.push_back({folder.path, unreadableFolder(errno)});
             continue;
         }
-        // A held folder keeps the descriptor it was opened with; the folder is read through a
-        // copy of it, which its reading closes.
         std::shared_ptr<const HeldFolder> held;
-        int readFrom = opened;
         if (heldFolders.load() < heldFolderLimit) {
-            const int copy = ::fcntl(opened, F_DUPFD_CLOEXEC, 0);
-            if (copy >= 0) {
-                held = std::make_shared<const HeldFolder>(opened);
-                readFrom = copy;
-            }
+            const platform::NativeFile kept = reading.hold();
+            if (kept != platform::noFile) held = std::make_shared<const HeldFolder>(kept);
         }
-        const std::unique_ptr<DIR, FolderCloser> reading(::fdopendir(readFrom));
-        if (!reading) {
-            const int error = errno;
-            ::close(readFrom);
-            items.push_back({folder.path, unreadableFolder(error)});
+        if (!reading.start()) {
+            items.push_back({folder.path, unreadableFolder(errno)});
             continue;
         }
-        const int at = ::dirfd(reading.get());
         const std::string prefix = folder.path.back() == '/' ? folder.path : folder.path + "/";
         for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(reading.get());
+            FileKind kind = FileKind::Missing;
+            const char* const entry = reading.next(kind);
             if (entry == nullptr) {
                 if (errno != 0) items.push_back({folder.path, unreadableFolder(errno)});
                 break;
             }
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            struct stat status {};
+            const std::string_view name = entry;
+            platform::FileStatus status;
             bool looked = false;
-            unsigned char type = entry->d_type;
-            if (type == DT_UNKNOWN) {
-                if (::fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                type = IFTODT(status.st_mode);
+            if (kind == FileKind::Missing) {
+                if (!reading.entryStatus(entry, Links::NotFollowed, status)) continue;
+                kind = status.kind;
                 looked = true;
             }
-            if (type == DT_DIR) {
-                pending.push_back({prefix + entry->d_name, held, prefix.size()});
+            if (kind == FileKind::Folder) {
+                pending.push_back({prefix + entry, held, prefix.size()});
                 continue;
             }
             // A link to a file counts as the file; a link to a folder is not followed.
-            if (type == DT_LNK) {
-                if (::fstatat(at, entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode)) {
+            if (kind == FileKind::Link) {
+                if (!reading.entryStatus(entry, Links::Followed, status) ||
+                    status.kind != FileKind::Regular) {
                     continue;
                 }
-                type = DT_REG;
+                kind = FileKind::Regular;
                 looked = true;
             }
-            if (type != DT_REG) continue;
+            if (kind != FileKind::Regular) continue;
             // Only files of an image's size, or of a size one of the other forms can have, and
             // archives are taken from a folder, so the notes, keys and pictures kept beside the
             // ROMs are passed over.
             const bool archive = hasArchiveName(name) || hasLzxName(name);
             if (!archive && !looked) {
-                if (::fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-                    !S_ISREG(status.st_mode)) {
+                if (!reading.entryStatus(entry, Links::NotFollowed, status) ||
+                    status.kind != FileKind::Regular) {
                     continue;
                 }
             }
-            const auto size = static_cast<std::uint64_t>(status.st_size);
+            const std::uint64_t size = status.size;
             if (archive || isImageSize(size) || canHoldForm(size)) {
-                items.push_back({prefix + entry->d_name, std::nullopt, held, prefix.size()});
+                items.push_back({prefix + entry, std::nullopt, held, prefix.size()});
             } else {
                 ++passedOver;
             }
@@ -155,12 +127,12 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
 
 }  // namespace
 
-HeldFolder::HeldFolder(int descriptor) : descriptor_(descriptor) {
+HeldFolder::HeldFolder(platform::NativeFile descriptor) : descriptor_(descriptor) {
     heldFolders.fetch_add(1);
 }
 
 HeldFolder::~HeldFolder() {
-    ::close(descriptor_);
+    platform::closeFile(descriptor_);
     heldFolders.fetch_sub(1);
 }
 
@@ -183,17 +155,18 @@ PathList collectPaths(const std::vector<std::string>& arguments, bool recursive)
             list.items.push_back({argument});
             continue;
         }
-        std::error_code error;
-        const fs::file_status status = fs::status(argument, error);
-        if (status.type() == fs::file_type::not_found || argument.empty()) {
+        platform::FileStatus status;
+        const int error =
+            platform::pathStatus(argument, platform::Links::Followed, status) ? 0 : errno;
+        if (error == ENOENT || error == ENOTDIR || argument.empty()) {
             missing(argument, false);
-        } else if (error == std::errc::filename_too_long) {
+        } else if (error == ENAMETOOLONG) {
             missing(argument, true);
-        } else if (error) {
+        } else if (error != 0) {
             // It exists but cannot be looked at (a folder on the way denies access): the
             // analysis refuses it with its open failure.
             list.items.push_back({argument});
-        } else if (fs::is_directory(status)) {
+        } else if (status.kind == platform::FileKind::Folder) {
             if (recursive) {
                 collectFolder(argument, list.items, list.passedOver);
             } else {

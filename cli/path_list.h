@@ -28,14 +28,14 @@ inline constexpr std::string_view standardInputName = "-";
 // file found in it is let go.
 class HeldFolder {
 public:
-    explicit HeldFolder(int descriptor);
+    explicit HeldFolder(platform::NativeFile descriptor);
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
     ~HeldFolder();
-    int descriptor() const { return descriptor_; }
+    platform::NativeFile descriptor() const { return descriptor_; }
 
 private:
-    int descriptor_;
+    platform::NativeFile descriptor_;
 };
 
 // One path to give the analysis, as the user named it or as found inside a folder, or one that

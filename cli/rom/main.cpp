@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/output_file.h"
+#include "base/platform/console.h"
 #include "cli/known_report.h"
 #include "cli/rom/commands.h"
 #include "vindle/version.h"
@@ -30,6 +31,8 @@ int printHelp(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vindle::platform::showUtf8OnConsole();
+    const vindle::platform::ProgramArguments arguments(argc, argv);
     CLI::App program(
         "Writes the files people burn onto EPROMs and load into emulators from Amiga Kickstart "
         "ROM images, and proves each file it writes by reading it back: recognised and analysed "
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
     };
 
     try {
-        program.parse(argc, argv);
+        program.parse(arguments.count(), arguments.values());
     } catch (const CLI::CallForHelp&) {
         return printHelp(program.help());
     } catch (const CLI::CallForAllHelp&) {
