@@ -230,8 +230,11 @@ std::vector<std::uint8_t> acceptedImage(std::size_t size, unsigned seed) {
 
 std::string tempPath(const std::string& name) {
     static const std::filesystem::path folder = [] {
-        auto path =
-            std::filesystem::temp_directory_path() / ("vindle-tests-" + std::to_string(platform::processId()));
+        auto path = std::filesystem::temp_directory_path() /
+                    ("vindle-tests-" + std::to_string(platform::processId()));
+        // A folder of this name left by an earlier test process that had the same number holds
+        // its files and links; the tests of this process start from an empty one.
+        std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
         return path;
     }();
