@@ -270,7 +270,7 @@ CheckFailure checkSignature(const HeaderInput& input, Identification& identifica
                         signatureExceptions, input, identification)) {
         return std::nullopt;
     }
-    return formatText("\nWrong Kickstart signature (bytes 0-3)%s", suffixNotKickstart);
+    return formatText("Wrong Kickstart signature (bytes 0-3)%s", suffixNotKickstart);
 }
 
 CheckFailure checkMark(const HeaderInput& input, Identification& identification) {
@@ -278,7 +278,7 @@ CheckFailure checkMark(const HeaderInput& input, Identification& identification)
     if (headerBytesPass(found == standardMark, found, markExceptions, input, identification)) {
         return std::nullopt;
     }
-    return formatText("\nWrong Kickstart mark (bytes 8-11)%s", suffixNotKickstart);
+    return formatText("Wrong Kickstart mark (bytes 8-11)%s", suffixNotKickstart);
 }
 
 CheckFailure identifyVariant(const HeaderInput& input, Identification& identification) {
@@ -300,9 +300,9 @@ CheckFailure identifyVariant(const HeaderInput& input, Identification& identific
 
     if (std::find(std::begin(unknownVersionRows), std::end(unknownVersionRows), input.romIndex) !=
         std::end(unknownVersionRows)) {
-        return formatText("\nUnknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal);
+        return formatText("Unknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal);
     }
-    return formatText("\nBad checksum (%08X) for this version%s",
+    return formatText("Bad checksum (%08X) for this version%s",
                       static_cast<unsigned>(input.storedChecksum), suffixOnlyOriginal);
 }
 

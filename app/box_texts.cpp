@@ -89,7 +89,7 @@ QStringList informationBoxSamples() {
                                     wideOffset));
     }
     const std::string failures[] = {
-        wrongSizeText,
+        "\n" + std::string(wrongSizeText),
         failureSample("\nCan't open this file for read%s", suffixInUse),
         failureSample("\nCan't open this object for read%s", suffixInUse),
         "\nCan't allocate memory.\nFree some memory (close programs).",

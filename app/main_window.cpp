@@ -650,7 +650,7 @@ void MainWindow::analyse() {
         if (!outcome.succeeded()) {
             const QString known = refused ? knownDumpText(knownDumps_, *refused) : QString();
             refused.reset();
-            showFailure(windowText(outcome.failureText()), known);
+            showFailure(windowText(outcome.shownFailureText()), known);
             return;
         }
         // Every check passed: the image is held from here on, and no drop can start another

@@ -16,22 +16,24 @@ namespace vindle {
 namespace {
 
 Outcome<ImageBytes> openFailure() {
-    return Outcome<ImageBytes>::failure(formatText("\nCan't open this file for read%s", suffixInUse),
-                                        FailureKind::CannotOpen);
+    return Outcome<ImageBytes>::failure(formatText("Can't open this file for read%s", suffixInUse),
+                                        FailureKind::CannotOpen, TextStart::SecondLine);
 }
 
 Outcome<ImageBytes> wrongSizeFailure() {
-    return Outcome<ImageBytes>::failure(wrongSizeText, FailureKind::WrongSize);
+    return Outcome<ImageBytes>::failure(wrongSizeText, FailureKind::WrongSize,
+                                        TextStart::SecondLine);
 }
 
 Outcome<ImageBytes> allocationFailure() {
     return Outcome<ImageBytes>::failure(
-        "\nCan't allocate memory.\nFree some memory (close programs).", FailureKind::OutOfMemory);
+        "Can't allocate memory.\nFree some memory (close programs).", FailureKind::OutOfMemory,
+        TextStart::SecondLine);
 }
 
 Outcome<ImageBytes> readFailure() {
-    return Outcome<ImageBytes>::failure(formatText("\nCan't read data from%s", suffixDiskErrors),
-                                        FailureKind::ReadError);
+    return Outcome<ImageBytes>::failure(formatText("Can't read data from%s", suffixDiskErrors),
+                                        FailureKind::ReadError, TextStart::SecondLine);
 }
 
 constexpr std::align_val_t blockAlignment{64};

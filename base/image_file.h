@@ -26,7 +26,7 @@ constexpr bool isImageSize(std::uint64_t size) {
 
 // The size test's failure: a file that is none of the three Kickstart sizes.
 inline constexpr const char* wrongSizeText =
-    "\nWrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.";
+    "Wrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.";
 
 // Blocks for images: they start at a cache line, and a thread that checks one file after another
 // keeps the blocks it lets go for the next images, so that a run allocates (and the system maps,

@@ -329,7 +329,7 @@ FileReport checkFileAt(const FileAt& file, const std::string& path, const Option
         outcome = std::move(analysis.outcome);
         read = std::move(analysis.refusedBytes);
     } else {
-        outcome = AnalysisOutcome::failure(image.failureText(), image.failureKind());
+        outcome = AnalysisOutcome::failureOf(image);
     }
     if (!outcome.succeeded() && !read) {
         // Nothing was read: the file cannot be opened, or it has none of the three sizes, which

@@ -137,7 +137,7 @@ void writeOutcomeMembers(JsonWriter& json, std::string_view path, const Analysis
     if (outcome.succeeded()) {
         writeAccepted(json, outcome.value());
     } else {
-        json.member("failureText", latin1ToUtf8(outcome.failureText()));
+        json.member("failureText", latin1ToUtf8(outcome.shownFailureText()));
     }
 }
 

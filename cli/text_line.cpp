@@ -55,10 +55,9 @@ std::string textLine(std::string_view path, const AnalysisOutcome& outcome) {
         line += "  ";
         line += oneLineSummary(result);
     } else {
-        // Line feeds become blanks; the leading one of most analysis texts is dropped so that
-        // every refusal reads like the other verdicts, the word and two blanks before the text.
-        std::string_view text = outcome.failureText();
-        if (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+        // Line feeds become blanks, so that every refusal reads like the other verdicts: the word
+        // and two blanks before the text.
+        const std::string& text = outcome.failureText();
         line += "refused  ";
         for (char c : text)
             line += c == '\n' ? ' ' : c;

@@ -257,19 +257,25 @@ std::optional<std::size_t> findBytes(Bytes window, Bytes pattern) {
 ScanOutcome scanResidentModules(const ScanInput& input) {
     const Bytes image = input.image;
     const std::size_t fileSize = image.size();
-    const auto fail = [](std::string text) { return ScanOutcome::failure(std::move(text)); };
+    // Every failure of the scan begins on the box's second line but those that name an offset.
+    const auto fail = [](std::string text, TextStart start = TextStart::SecondLine) {
+        return ScanOutcome::failure(std::move(text), FailureKind::RefusedByCheck, start);
+    };
+    const auto failAt = [&](std::string text) {
+        return fail(std::move(text), TextStart::FirstLine);
+    };
     const auto tooShort = [&] {
-        return fail(formatText("\nToo short resident module tag%s", suffixNotKickstart));
+        return fail(formatText("Too short resident module tag%s", suffixNotKickstart));
     };
 
     // The first tag tells where the ROM is mapped.
     const std::optional<std::size_t> first = findBytes(image, matchWord);
-    if (!first) return fail(formatText("\nResident modules not found%s", suffixNotKickstart));
+    if (!first) return fail(formatText("Resident modules not found%s", suffixNotKickstart));
     if (fileSize - *first < residentTagSize) return tooShort();
     const std::optional<std::uint16_t> highWord = expectedHighWord(input);
     if (!highWord || be16(image, *first + tagField::matchTag) != *highWord) {
-        return fail(formatText("Invalid Kickstart base address%s%06X", suffixCorrupted,
-                               static_cast<unsigned>(*first + tagField::matchTag)));
+        return failAt(formatText("Invalid Kickstart base address%s%06X", suffixCorrupted,
+                                 static_cast<unsigned>(*first + tagField::matchTag)));
     }
 
     const auto sumAhead = [walk = input.sumWalk](std::size_t offset) {
@@ -296,10 +302,10 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
 
         const std::size_t k = modules.size();
         if (!input.isExtended && k >= maxModules) {
-            return fail(formatText("\nToo many resident modules (max 45)%s", suffixOnlyOriginal));
+            return fail(formatText("Too many resident modules (max 45)%s", suffixOnlyOriginal));
         }
         if (input.isExtended && k >= maxModulesExtended) {
-            return fail("\nToo many resident modules (max 70).\nThis limit can be enlarged.");
+            return fail("Too many resident modules (max 70).\nThis limit can be enlarged.");
         }
         // A 1 MB custom ROM keeps its main Kickstart in the upper half, mapped at 0xF80000; from
         // the first tag there on, only that half counts.
@@ -315,7 +321,7 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
                 searchStart = o + 1;
                 continue;
             }
-            return fail(invalidModule("start address", o + tagField::matchTag));
+            return failAt(invalidModule("start address", o + tagField::matchTag));
         }
         skipPending = false;
 
@@ -325,7 +331,7 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
 
         const std::uint32_t end = tag.endSkip;
         if (!inside(end) || map.offsetOf(end) < o + residentTagSize) {
-            return fail(invalidModule("continue scan address", o + tagField::endSkip));
+            return failAt(invalidModule("continue scan address", o + tagField::endSkip));
         }
         module.endOffset = static_cast<std::uint32_t>(map.offsetOf(end));
         searchStart = module.endOffset;
@@ -338,23 +344,25 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
             sumAhead(map.offsetOf(name) + nameCapacity);
             if (!checkRomText(image, map.offsetOf(name), nameCapacity, input.isExtended,
                               module.name)) {
-                return fail(invalidModule("name string", map.offsetOf(name)));
+                return failAt(invalidModule("name string", map.offsetOf(name)));
             }
         } else if (!(input.romIndex == cdtvExtended1_0_34_1001 && k == 9 && name == 0 &&
                      !input.isExtended)) {
             // The CDTV extended 1.0 ROM has one module without a name.
-            return fail(invalidModule("name address", o + tagField::name));
+            return failAt(invalidModule("name address", o + tagField::name));
         }
 
         const std::uint32_t version = tag.idStringAddress;
-        if (!inside(version)) return fail(invalidModule("version address", o + tagField::idString));
+        if (!inside(version)) return failAt(invalidModule("version address", o + tagField::idString));
         const std::size_t versionOffset = map.offsetOf(version);
         sumAhead(versionOffset + idStringCapacity);
         if (!checkRomText(image, versionOffset, idStringCapacity, input.isExtended,
                           module.idString)) {
             const IdStringException* exception =
                 findIdStringException(input, k, image[versionOffset]);
-            if (exception == nullptr) return fail(invalidModule("version string", versionOffset));
+            if (exception == nullptr) {
+                return failAt(invalidModule("version string", versionOffset));
+            }
             // Raw copy up to the text's NUL, its limit or the image's end, whichever comes first.
             const Bytes raw = image.subspan(
                 versionOffset, std::min(exception->rawLength, fileSize - versionOffset));
@@ -369,16 +377,16 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
         // Kickstart 1.0 and 1.1 have one module without init code.
         if (!inside(init) && !((input.romIndex == kick1_0 || input.romIndex == kick1_1_31_34) &&
                                k == 20 && init == 0)) {
-            return fail(invalidModule("init code address", o + tagField::init));
+            return failAt(invalidModule("init code address", o + tagField::init));
         }
         modules.push_back(module);
     }
 
     if (skipPending) {
-        return fail("\nMissing valid resident module tag.\nMaybe image is corrupted.");
+        return fail("Missing valid resident module tag.\nMaybe image is corrupted.");
     }
     if (!input.isExtended && modules.size() != input.expectedModules) {
-        return fail(formatText("\nWrong number of resident modules%s", suffixOnlyOriginal));
+        return fail(formatText("Wrong number of resident modules%s", suffixOnlyOriginal));
     }
     return ScanResult{std::move(modules), map.romOffset(), map.size()};
 }

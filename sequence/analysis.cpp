@@ -15,7 +15,8 @@ namespace {
 // taken on the way stay valid.
 AnalysisOutcome analyseHeld(ImageBytes& bytes) {
     if (!isImageSize(bytes.size())) {
-        return AnalysisOutcome::failure(wrongSizeText, FailureKind::WrongSize);
+        return AnalysisOutcome::failure(wrongSizeText, FailureKind::WrongSize,
+                                        TextStart::SecondLine);
     }
     AnalysisResult result;
     LoadedImage& loaded = result.image;
@@ -28,13 +29,15 @@ AnalysisOutcome analyseHeld(ImageBytes& bytes) {
     result.romIndex = header.romIndex;
     if (result.romIndex == unknownRomIndex && !loaded.isExtended) {
         return AnalysisOutcome::failure(
-            formatText("\nUnknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal));
+            formatText("Unknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal),
+            FailureKind::RefusedByCheck, TextStart::SecondLine);
     }
     result.storedChecksum = header.storedChecksum;
 
     Identification identification;
     if (CheckFailure failure = checkHeader(header, identification)) {
-        return AnalysisOutcome::failure(std::move(*failure));
+        return AnalysisOutcome::failure(std::move(*failure), FailureKind::RefusedByCheck,
+                                        TextStart::SecondLine);
     }
     result.effectiveEntry = identification.effectiveEntry;
     result.variantCode = identification.variantCode;
@@ -45,7 +48,7 @@ AnalysisOutcome analyseHeld(ImageBytes& bytes) {
     ScanOutcome scan =
         scanResidentModules({image, loaded.isExtended, result.romIndex, result.variantCode,
                              result.effectiveEntry.expectedModules, &sumWalk});
-    if (!scan.succeeded()) return AnalysisOutcome::failure(scan.failureText());
+    if (!scan.succeeded()) return AnalysisOutcome::failureOf(scan);
     ScanResult& found = scan.value();
     result.modules = std::move(found.modules);
     result.halfOffset = found.halfOffset;
@@ -76,7 +79,7 @@ ImageAnalysis analyseImageKeeping(ImageBytes bytes) {
 ImageAnalysis analyseImageFile(const std::string& path) {
     Outcome<ImageBytes> read = readImageFile(path);
     if (!read.succeeded()) {
-        return {AnalysisOutcome::failure(read.failureText(), read.failureKind()), std::nullopt};
+        return {AnalysisOutcome::failureOf(read), std::nullopt};
     }
     return analyseImageKeeping(std::move(read).value());
 }

@@ -66,7 +66,6 @@ int runCombine(const CombineOptions& options, Session& session) {
     const bool signedRom = hasKickstartSignature(image) && isSignedImage(image);
     if (!outcome.succeeded() && !(options.anyRom && signedRom)) {
         std::string reason = outcome.failureText();
-        if (!reason.empty() && reason.front() == '\n') reason.erase(0, 1);
         std::ranges::replace(reason, '\n', ' ');
         std::string text = quotedName(options.extension) + " and " +
                            quotedName(options.kickstart) +

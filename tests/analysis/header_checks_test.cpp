@@ -40,14 +40,16 @@ constexpr FourBytes markA1E5 = {0xA1, 0xE5, 0xD6, 0xDA};
 constexpr FourBytes mark1116 = {0x11, 0x16, 0x78, 0x83};
 constexpr FourBytes markD68A = {0xD6, 0x8A, 0x3D, 0xCA};
 
+// The header checks' texts, without the empty first line the window shows them after (the
+// analysis hands that on as TextStart::SecondLine).
 const std::string wrongSignature =
-    "\nWrong Kickstart signature (bytes 0-3).\nThis is not Kickstart image.";
-const std::string wrongMark = "\nWrong Kickstart mark (bytes 8-11).\nThis is not Kickstart image.";
+    "Wrong Kickstart signature (bytes 0-3).\nThis is not Kickstart image.";
+const std::string wrongMark = "Wrong Kickstart mark (bytes 8-11).\nThis is not Kickstart image.";
 const std::string unknownVersion =
-    "\nUnknown Kickstart version (bytes 12-19).\nOnly original Kickstarts are supported.";
+    "Unknown Kickstart version (bytes 12-19).\nOnly original Kickstarts are supported.";
 
 std::string badChecksum(std::string_view hexDigits) {
-    return "\nBad checksum (" + std::string(hexDigits) +
+    return "Bad checksum (" + std::string(hexDigits) +
            ") for this version.\nOnly original Kickstarts are supported.";
 }
 

@@ -378,7 +378,7 @@ void BoxTextsTest::everySummaryIsShownWhole() {
         AnalysisOutcome expected = analyseImage(path);
         if (!expected.succeeded()) {
             faults_ << opened.name + QStringLiteral(": the image is refused: ") +
-                           shown(expected.failureText());
+                           shown(expected.shownFailureText());
             continue;
         }
         rows.insert(expected.value().romIndex);
@@ -448,7 +448,7 @@ void BoxTextsTest::longestFailuresAreShownWhole() {
         QVERIFY2(!expected.succeeded(), failure.name);
         open(path);
         QCOMPARE(window_->windowState(), WindowState::Idle);
-        checkShownWhole("infoText", shown(expected.failureText()), false,
+        checkShownWhole("infoText", shown(expected.shownFailureText()), false,
                         QLatin1String(failure.name));
     }
     // A file that cannot be opened.

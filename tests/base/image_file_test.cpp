@@ -51,7 +51,7 @@ TEST(ImageFile, AcceptsExactlyTheThreeKickstartSizes) {
         if (c.accepted) {
             EXPECT_EQ(read.value(), bytes);
         } else {
-            EXPECT_EQ(read.failureText(), wrongSize);
+            EXPECT_EQ(read.shownFailureText(), wrongSize);
         }
     }
 }
@@ -66,7 +66,7 @@ TEST(ImageFile, RefusesAFileWhoseSizeDoesNotFitIn32Bits) {
     Outcome<ImageBytes> read = readImageFile(path);
     std::filesystem::remove(path);
     ASSERT_FALSE(read.succeeded());
-    EXPECT_EQ(read.failureText(), wrongSize);
+    EXPECT_EQ(read.shownFailureText(), wrongSize);
 }
 
 TEST(ImageFile, RefusesWhatCannotBeOpenedAsAFile) {
@@ -76,7 +76,7 @@ TEST(ImageFile, RefusesWhatCannotBeOpenedAsAFile) {
         SCOPED_TRACE(path);
         Outcome<ImageBytes> read = readImageFile(path);
         ASSERT_FALSE(read.succeeded());
-        EXPECT_EQ(read.failureText(), cannotOpen);
+        EXPECT_EQ(read.shownFailureText(), cannotOpen);
     }
 }
 
@@ -86,7 +86,7 @@ TEST(ImageFile, RefusesAPipeWithoutWaitingForAWriter) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     Outcome<ImageBytes> read = readImageFile(path);
     ASSERT_FALSE(read.succeeded());
-    EXPECT_EQ(read.failureText(), wrongSize);
+    EXPECT_EQ(read.shownFailureText(), wrongSize);
 }
 
 TEST(ImageFile, RefusesASocketAsAFileOfNoSize) {
@@ -103,7 +103,7 @@ TEST(ImageFile, RefusesASocketAsAFileOfNoSize) {
     ::close(listener);
     std::filesystem::remove(path);
     ASSERT_FALSE(read.succeeded());
-    EXPECT_EQ(read.failureText(), wrongSize);
+    EXPECT_EQ(read.shownFailureText(), wrongSize);
 }
 
 TEST(ImageFile, APipeSwappedInForTheFileNeverMakesTheReadWait) {
@@ -161,7 +161,7 @@ TEST(ImageFile, APipeSwappedInForTheFileNeverMakesTheReadWait) {
             ++images;
         } else {
             ++pipes;
-            EXPECT_EQ(read.failureText(), wrongSize);
+            EXPECT_EQ(read.shownFailureText(), wrongSize);
         }
     }
     stop = true;
@@ -180,7 +180,7 @@ TEST(ImageFile, RefusesAFileWithoutReadPermission) {
     Outcome<ImageBytes> read = readImageFile(path);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     ASSERT_FALSE(read.succeeded());
-    EXPECT_EQ(read.failureText(), cannotOpen);
+    EXPECT_EQ(read.shownFailureText(), cannotOpen);
 }
 
 TEST(ImageBytes, FillsWithZeroUnlessSizedForOverwrite) {
@@ -207,7 +207,7 @@ TEST(ImageFile, AShortReadFailsWithTheReadText) {
     std::istringstream stream(std::string(1000, 'x'));
     Outcome<ImageBytes> read = readImageStream(stream, 0x40000);
     ASSERT_FALSE(read.succeeded());
-    EXPECT_EQ(read.failureText(), cannotRead);
+    EXPECT_EQ(read.shownFailureText(), cannotRead);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -219,7 +219,7 @@ void readWithLittleMemory(const std::string& path) {
     const rlimit cap{limit, limit};
     ::setrlimit(RLIMIT_AS, &cap);
     Outcome<ImageBytes> read = readImageFile(path);
-    std::fputs(read.succeeded() ? "read" : read.failureText().c_str(), stderr);
+    std::fputs(read.succeeded() ? "read" : read.shownFailureText().c_str(), stderr);
     std::_Exit(0);
 }
 

@@ -36,7 +36,7 @@ std::string treeLine(std::string_view path, const AnalysisOutcome& outcome) {
     }
     line["accepted"] = outcome.succeeded();
     if (!outcome.succeeded()) {
-        line["failureText"] = latin1ToUtf8(outcome.failureText());
+        line["failureText"] = latin1ToUtf8(outcome.shownFailureText());
         return line.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
     const AnalysisResult& result = outcome.value();

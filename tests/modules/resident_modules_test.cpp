@@ -59,7 +59,7 @@ ScanOutcome scan(const std::vector<std::uint8_t>& image, unsigned row, unsigned 
 }
 
 std::string failureOf(const ScanOutcome& outcome) {
-    return outcome.succeeded() ? "(scan succeeded)" : outcome.failureText();
+    return outcome.succeeded() ? "(scan succeeded)" : outcome.shownFailureText();
 }
 
 // A tag at offset with continue scan address end, pointing at a name and an ID string that
@@ -359,7 +359,7 @@ TEST(ScanModules, StoresTheFieldsOfEveryTag) {
     const std::vector<std::uint8_t> image = b.build();
 
     const ScanOutcome outcome = scan(image, plainRow, 0, 3);
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     const ModuleTable expected{
         {0x100, 0x300, 0xF80100, 9, 127, "exec.library", "exec 40.10 (15.3.93)"},
         {0x300, 0x380, 0xF80300, 0x81, -1, "expansion.library", "expansion 40.2 (16.2.93)"},
@@ -386,7 +386,7 @@ TEST(ScanModules, ContinueAddressBounds) {
         oneTag([&](RawTag& t) { t.continueAddress = c.continueAddress; })(b);
         const std::vector<std::uint8_t> image = b.build();
         const ScanOutcome outcome = scan(image, plainRow, 0, 1);
-        ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+        ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
         ASSERT_EQ(outcome.value().modules.size(), 1u);
         EXPECT_EQ(outcome.value().modules[0].endOffset, c.endOffset);
     }
@@ -396,13 +396,13 @@ TEST(ScanModules, AcceptsFortyFiveAndSeventy) {
     ImageBuilder small = imageOf(size512K);
     const std::vector<std::uint8_t> image512 = small.modules(45).build();
     const ScanOutcome outcome512 = scan(image512, plainRow, 0, 45);
-    ASSERT_TRUE(outcome512.succeeded()) << outcome512.failureText();
+    ASSERT_TRUE(outcome512.succeeded()) << outcome512.shownFailureText();
     EXPECT_EQ(outcome512.value().modules.size(), 45u);
 
     ImageBuilder large = imageOf(size1M);
     const std::vector<std::uint8_t> image1M = large.modules(70).build();
     const ScanOutcome outcome1M = scan(image1M, noRow, 0, 0);
-    ASSERT_TRUE(outcome1M.succeeded()) << outcome1M.failureText();
+    ASSERT_TRUE(outcome1M.succeeded()) << outcome1M.shownFailureText();
     EXPECT_EQ(outcome1M.value().modules.size(), 70u);
 }
 
@@ -424,7 +424,7 @@ TEST_P(BaseAddressTest, FirstTagDecidesTheMapping) {
     ImageBuilder right = imageOf(c.size);
     const std::vector<std::uint8_t> image = right.base(c.base).module().build();
     const ScanOutcome outcome = scan(image, c.row, c.variantCode, 1);
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     ASSERT_EQ(outcome.value().modules.size(), 1u);
     EXPECT_EQ(outcome.value().modules[0].address, c.base + 0x100);
 
@@ -503,7 +503,7 @@ TEST_P(FalseTagTest, SkippedMatchLeavesNoGap) {
     b.at(falseAt + 0x40).module();
     const std::vector<std::uint8_t> image = b.build();
     const ScanOutcome outcome = scan(image, c.row, c.variantCode, c.k + 1);
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     ASSERT_EQ(outcome.value().modules.size(), c.k + 1);
     EXPECT_EQ(outcome.value().modules[c.k - 1].startOffset, falseAt - 0x100);
     EXPECT_EQ(outcome.value().modules[c.k].startOffset, falseAt + 0x40);
@@ -615,7 +615,7 @@ TEST_P(MissingFieldTest, OnlyTheKnownModulesGoWithout) {
         EXPECT_EQ(failureOf(outcome), c.text);
         return;
     }
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     ASSERT_EQ(outcome.value().modules.size(), c.k + 1);
     const ResidentModule& module = outcome.value().modules[c.k];
     EXPECT_EQ(module.startOffset, at);
@@ -690,7 +690,7 @@ TEST_P(IdStringExceptionTest, StoresOrFails) {
                   invalidModule("version string", c.size == size256K ? "030000" : "070000"));
         return;
     }
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     ASSERT_EQ(outcome.value().modules.size(), c.k + 1);
     EXPECT_EQ(outcome.value().modules[c.k].idString, c.stored);
 }
@@ -739,7 +739,7 @@ TEST(IdStringException, RawCopyStopsAtImageEnd) {
     b.module().be32(at + 18, b.addressOf(idAt)).bytes(idAt, tail);
     const std::vector<std::uint8_t> image = b.build();
     const ScanOutcome outcome = scan(image, 4, 1, 19);
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     ASSERT_EQ(outcome.value().modules.size(), 19u);
     EXPECT_EQ(outcome.value().modules[18].idString, tail);
 }
@@ -754,7 +754,7 @@ TEST(ExtendedImage, TagsInBothHalvesMoveTheScanToTheUpperHalf) {
     b.at(0x80100).modules(2);
     const std::vector<std::uint8_t> image = b.build();
     const ScanOutcome outcome = scan(image, noRow, 0, 0);
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     const ModuleTable& modules = outcome.value().modules;
     ASSERT_EQ(modules.size(), 5u);
     const std::uint32_t starts[] = {0x100, 0x200, 0x7FF00, 0x80100, 0x80200};
@@ -779,7 +779,7 @@ TEST(ExtendedImage, LowerHalfOnlyKeepsWholeImageAndSkipsCount) {
         b.modules(2).be32(0x100 + 14, 0xE87000).text(0x87000, "upper.library");
         const std::vector<std::uint8_t> image = b.build();
         const ScanOutcome outcome = scan(image, row, 0, 43);
-        ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+        ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
         ASSERT_EQ(outcome.value().modules.size(), 2u);
         EXPECT_EQ(outcome.value().modules[0].name, "upper.library");
         EXPECT_EQ(outcome.value().modules[1].address, 0xE00200u);
@@ -795,7 +795,7 @@ TEST(ExtendedImage, GuillemetsAndCopyrightAreAcceptedInTexts) {
               .idString = "exec 47.1 \xA9 2021"});
     const std::vector<std::uint8_t> image1M = b.build();
     const ScanOutcome outcome = scan(image1M, noRow, 0, 0);
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     ASSERT_EQ(outcome.value().modules.size(), 1u);
     EXPECT_EQ(outcome.value().modules[0].name,
               "\xAB"

@@ -17,7 +17,7 @@ TEST(Analysis, TheRow25ExampleIsAcceptedWithItsSummary) {
     ImageBytes bytes = ImageBuilder().storedChecksum(0x9FDEEEF6).modules(43).build();
     const std::uint8_t* block = bytes.data();
     AnalysisOutcome outcome = analyseImageBytes(std::move(bytes));
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     const AnalysisResult& result = outcome.value();
 
     EXPECT_EQ(result.image.buffer.data(), block) << "the image is analysed where it was read";
@@ -40,7 +40,7 @@ TEST(Analysis, TheRow25ExampleIsAcceptedWithItsSummary) {
 TEST(Analysis, AWrongRomChecksumIsAFindingNotAFailure) {
     AnalysisOutcome outcome = analyseImageBytes(
         ImageBuilder().storedChecksum(0x1234).modules(43).checksum(ChecksumFix::Wrong).build());
-    ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+    ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
     EXPECT_EQ(outcome.value().verdict, ChecksumVerdict::Bad);
     EXPECT_EQ(outcome.value().verdictText, "BAD (00001234");
 }
@@ -75,12 +75,19 @@ TEST(Analysis, StopsAtTheFirstFailingStage) {
          "\nResident modules not found.\nThis is not Kickstart image."},
         {"too few modules", ImageBuilder().modules(42).build(),
          "\nWrong number of resident modules.\nOnly original Kickstarts are supported."},
+        // The texts that name an offset begin on the box's first line.
+        {"a tag of another mapping", ImageBuilder().base(0xFC0000).modules(43).build(),
+         "Invalid Kickstart base address.\nMaybe image is corrupted.\nOffset: 000102"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AnalysisOutcome outcome = analyseImageBytes(c.bytes);
         ASSERT_FALSE(outcome.succeeded());
-        EXPECT_EQ(outcome.failureText(), c.text);
+        EXPECT_EQ(outcome.shownFailureText(), c.text);
+        // The text itself carries no empty first line: that is added where it is shown.
+        ASSERT_FALSE(outcome.failureText().empty());
+        EXPECT_NE(outcome.failureText().front(), '\n');
+        EXPECT_EQ(outcome.failureStart() == TextStart::SecondLine, c.text.front() == '\n');
     }
 }
 
@@ -110,7 +117,7 @@ TEST(Analysis, OneMegabyteImagesAreCustomKickstartsKeyedByTheirUpperHalf) {
         // Seven modules where a 512 KB image of the row would need another count: 1 MB images
         // are not counted.
         AnalysisOutcome outcome = analyseImageBytes(c.builder.modules(7).storedChecksum(1).build());
-        ASSERT_TRUE(outcome.succeeded()) << outcome.failureText();
+        ASSERT_TRUE(outcome.succeeded()) << outcome.shownFailureText();
         const AnalysisResult& result = outcome.value();
         EXPECT_EQ(result.romIndex, c.romIndex);
         EXPECT_EQ(result.variantCode, 0u);
@@ -131,13 +138,13 @@ TEST(Analysis, NothingOfOneAnalysisReachesTheNext) {
         .base(0x200000)
         .modules(40);
     AnalysisOutcome first = analyseImageBytes(prerelease.build());
-    ASSERT_TRUE(first.succeeded()) << first.failureText();
+    ASSERT_TRUE(first.succeeded()) << first.shownFailureText();
     EXPECT_EQ(first.value().effectiveEntry.versionLabel, "2.04 pre (37.175)");
     EXPECT_EQ(first.value().variantCode, 1u);
 
     AnalysisOutcome second = analyseImageBytes(
         ImageBuilder(0x100000).key(catalogueKeys[kick2_04_37_175]).modules(3).build());
-    ASSERT_TRUE(second.succeeded()) << second.failureText();
+    ASSERT_TRUE(second.succeeded()) << second.shownFailureText();
     EXPECT_EQ(second.value().effectiveEntry.versionLabel, "");
     EXPECT_EQ(second.value().variantCode, 0u);
 }
@@ -145,7 +152,7 @@ TEST(Analysis, NothingOfOneAnalysisReachesTheNext) {
 TEST(Analysis, AnalysingAFileGivesTheResultOfItsBytesUntilReleased) {
     const ImageBytes bytes = ImageBuilder().modules(43).build();
     AnalysisOutcome fromFile = analyseImage(testing::writeTempFile("whole.rom", bytes));
-    ASSERT_TRUE(fromFile.succeeded()) << fromFile.failureText();
+    ASSERT_TRUE(fromFile.succeeded()) << fromFile.shownFailureText();
     AnalysisOutcome fromBytes = analyseImageBytes(bytes);
     EXPECT_EQ(fromFile.value().summaryText, fromBytes.value().summaryText);
     EXPECT_EQ(fromFile.value().modules, fromBytes.value().modules);
