@@ -82,12 +82,7 @@ int runCombine(const CombineOptions& options, Session& session) {
                                    quotedName(options.extension) +
                                    " in the lower half and the Kickstart " +
                                    quotedName(options.kickstart) + " in the upper half";
-    const ImageBytes intended = image;
-    const std::string label = options.output;
-    return session.writeProven(
-        {{options.output, std::move(image)}}, options.force,
-        [&](std::span<const Bytes> files) { return provePlain(label, files[0], intended); },
-        conclusion);
+    return session.writePlainImage(options.output, std::move(image), options.force, conclusion);
 }
 
 }  // namespace

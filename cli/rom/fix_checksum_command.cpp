@@ -59,11 +59,8 @@ int runFix(const FixOptions& options, Session& session) {
                       ? ", whose ROM checksum was already right, as it is"
                       : " with its stored checksum " + hex8(oldWord) + " set to " + hex8(newWord);
     const ImageBytes intended = fixed.value();
-    const std::string label = options.output;
-    const int status = session.writeProven(
-        {{options.output, std::move(fixed).value()}}, options.force,
-        [&](std::span<const Bytes> files) { return provePlain(label, files[0], intended); },
-        conclusion);
+    const int status =
+        session.writePlainImage(options.output, std::move(fixed).value(), options.force, conclusion);
     // Said only of a file that was written: one the analysis refuses and that shows no signature
     // with a right sum is no Kickstart, and its refusal is the one message.
     if (status != exitError && !after.succeeded() && isSignedImage(intended)) {

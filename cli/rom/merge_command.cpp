@@ -66,12 +66,7 @@ int runMerge(const MergeOptions& options, Session& session) {
                                 std::to_string(joined.secondCopies) + " times";
     }
     if (joined.result == JoinedPair::Result::WrongSum) conclusion += "; " + advice;
-    const ImageBytes intended = merged;
-    const std::string label = options.output;
-    return session.writeProven(
-        {{options.output, std::move(merged)}}, options.force,
-        [&](std::span<const Bytes> files) { return provePlain(label, files[0], intended); },
-        conclusion);
+    return session.writePlainImage(options.output, std::move(merged), options.force, conclusion);
 }
 
 }  // namespace

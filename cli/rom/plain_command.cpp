@@ -117,12 +117,7 @@ int runPlain(const PlainOptions& options, Session& session) {
     const std::string conclusion = quotedName(options.output) +
                                    ": written and read back: the plain image of " +
                                    quotedName(options.input) + " (" + what + ")";
-    const ImageBytes intended = plain;
-    const std::string label = options.output;
-    return session.writeProven(
-        {{options.output, std::move(plain)}}, options.force,
-        [&](std::span<const Bytes> files) { return provePlain(label, files[0], intended); },
-        conclusion);
+    return session.writePlainImage(options.output, std::move(plain), options.force, conclusion);
 }
 
 }  // namespace

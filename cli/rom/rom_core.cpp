@@ -302,6 +302,15 @@ struct Target {
 
 }  // namespace
 
+int Session::writePlainImage(const std::string& path, ImageBytes image, bool force,
+                             std::string_view conclusion) {
+    const ImageBytes intended = image;
+    return writeProven(
+        {{path, std::move(image)}}, force,
+        [&](std::span<const Bytes> files) { return provePlain(path, files[0], intended); },
+        conclusion);
+}
+
 int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prover& prove,
                          std::string_view conclusion) {
     std::vector<Target> targets;

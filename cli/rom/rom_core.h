@@ -139,6 +139,9 @@ public:
     // Returns the exit status.
     int writeProven(std::vector<OutputFile> outputs, bool force, const Prover& prove,
                     std::string_view conclusion);
+    // writeProven of one plain image file, proved to be exactly image (provePlain).
+    int writePlainImage(const std::string& path, ImageBytes image, bool force,
+                        std::string_view conclusion);
 
     int status() const { return status_; }
 
