@@ -51,7 +51,7 @@ inline constexpr std::uint8_t patchFromEnd = 0x02;
 struct ImageRecipe {
     unsigned sizeChoice = 1;  // 512 KB
     unsigned baseChoice = 0;  // the builder's default
-    unsigned row = 25;
+    unsigned row = kick3_1_40_63;
     unsigned moduleCount = 0;
     std::uint8_t flags = 0;
     std::uint32_t storedChecksum = 0;

@@ -151,7 +151,7 @@ struct TextImage {
     std::size_t idStringOffset = 0;
 };
 
-constexpr unsigned cdtvRow = 30;
+constexpr unsigned cdtvRow = cdtvExtended1_0_34_1001;
 constexpr std::size_t nameRoom = 32;      // up to 31 bytes and the NUL
 constexpr std::size_t idStringRoom = 69;  // up to 68 bytes and the NUL
 
