@@ -44,6 +44,7 @@
 #include "analysis/rom_checksum.h"
 #include "base/vector_clones.h"
 #include "bench/bench_images.h"
+#include "bench/read_whole.h"
 #include "bench/sum_words.h"
 #include "sequence/analysis.h"
 
@@ -53,6 +54,7 @@ using namespace vindle;
 
 const std::size_t sizes[] = {0x40000, 0x80000, 0x100000};
 
+using bench::readWhole;
 using bench::sumWords;
 
 // A prepared image and the part of it that the ROM checksum covers.
@@ -151,16 +153,6 @@ void analysis(benchmark::State& state) {
 
 void analysisOfSearchedCode(benchmark::State& state) {
     analyse(state, true);
-}
-
-bool readWhole(int file, std::uint8_t* into, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(file, into + done, size - done);
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
 }
 
 void floorReadAndSum(benchmark::State& state) {

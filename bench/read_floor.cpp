@@ -23,19 +23,10 @@
 #include <new>
 #include <vector>
 
+#include "bench/read_whole.h"
 #include "bench/sum_words.h"
 
 namespace {
-
-bool readWhole(int file, std::uint8_t* into, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(file, into + done, size - done);
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 // The sum over files first, first + step, ...; exits with 1 on a file that cannot be read.
 std::uint32_t sumFiles(char** files, int count, int first, int step) {
@@ -56,7 +47,7 @@ std::uint32_t sumFiles(char** files, int count, int first, int step) {
             std::fprintf(stderr, "vindle_read_floor: %s is larger than 1 MB\n", files[k]);
             std::exit(1);
         }
-        if (!readWhole(file, block.get(), size)) {
+        if (!vindle::bench::readWhole(file, block.get(), size)) {
             std::fprintf(stderr, "vindle_read_floor: cannot read %s\n", files[k]);
             std::exit(1);
         }
