@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "archive/archive_reader.h"
 #include "base/file_identity.h"
@@ -75,6 +73,13 @@ ModuleChoice chooseModule(const ModuleTable& modules, const std::string& wanted)
                              "; give the number of one"};
     }
     return choice;
+}
+
+// Nothing, not even a link, is at path: what -o may write without --force.
+bool nothingIsAt(const std::string& path) {
+    platform::FileStatus status;
+    if (platform::pathStatus(path, platform::Links::NotFollowed, status)) return false;
+    return errno == ENOENT || errno == ENOTDIR;
 }
 
 }  // namespace
@@ -864,11 +869,7 @@ private:
     // by a failed write is not taken for one that was there.
     bool outputFileIsFree() {
         if (!outputIsNoInput()) return false;
-        std::error_code error;
-        if (options_.force || std::filesystem::symlink_status(options_.outputFile, error).type() ==
-                                  std::filesystem::file_type::not_found) {
-            return true;
-        }
+        if (options_.force || nothingIsAt(options_.outputFile)) return true;
         output_.message(quotedName(options_.outputFile) + " exists; give --force to replace it");
         return fail();
     }

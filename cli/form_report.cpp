@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
+#include "base/platform/files.h"
 #include "cli/json_line.h"
 #include "cli/json_writer.h"
 #include "cli/known_report.h"
@@ -14,8 +14,6 @@
 #include "forms/encrypted.h"
 
 namespace vindle::cli {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -122,7 +120,7 @@ std::optional<std::string> keyProblem(const KeyFile& key) {
 
 std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& romKeyOption) {
     std::string path = romKeyOption;
-    if (path.empty()) path = (fs::path(imagePath).parent_path() / "rom.key").string();
+    if (path.empty()) path = platform::pathBeside(imagePath, "rom.key");
     WholeFile read = readWholeFile(path, {.maxSize = maxKeySize});
     if (romKeyOption.empty() && read.failure == FileReadFailure::CannotOpen &&
         read.systemError == ENOENT) {
@@ -224,11 +222,15 @@ std::string shellQuoted(std::string_view text) {
 }
 
 std::string plainImageName(std::string_view path, const std::optional<std::string>& slot) {
-    const fs::path original{std::string(path)};
-    std::string name = original.stem().string() + "-plain";
+    const std::string original(path);
+    // The name without its last extension; a name that only starts with a dot has none.
+    std::string name = platform::nameOf(original);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot != 0 && name != "..") name.erase(dot);
+    name += "-plain";
     if (slot) name += "-slot" + *slot;
     name += ".rom";
-    return (original.parent_path() / name).string();
+    return platform::pathBeside(original, name);
 }
 
 std::string formLineAddition(std::string_view path, const FormFinding& finding,

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+
+#include "base/platform/files.h"
+#include "base/whole_file.h"
 
 namespace vindle {
 
@@ -105,7 +105,7 @@ Outcome<DatFile> parseDatFile(std::string_view path, std::string_view text) {
     const std::string_view headerName = root.child("header").child_value("name");
     dat.name_ = !headerName.empty()
                     ? std::string(headerName)
-                    : std::filesystem::path(std::string(path)).filename().string();
+                    : platform::nameOf(std::string(path));
     const auto keep = [&dat](std::string text) -> std::string_view {
         return dat.texts_.emplace_back(std::move(text));
     };
@@ -175,23 +175,35 @@ Outcome<DatFile> parseDatFile(std::string_view path, std::string_view text) {
 }
 
 Outcome<DatFile> readDatFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return Outcome<DatFile>::failure(path + ": no DAT file can be read there");
+    const WholeFile read = readWholeFile(path, {.maxSize = maxDatFileSize});
+    if (read.succeeded()) {
+        const ImageBytes& bytes = *read.bytes;
+        return parseDatFile(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > maxDatFileSize) {
-        return Outcome<DatFile>::failure(path + ": larger than " +
-                                         std::to_string(maxDatFileSize >> 20) +
-                                         " MB, which no DAT file is");
+    platform::FileStatus status;
+    switch (read.failure) {
+        case FileReadFailure::WrongSize:
+            return Outcome<DatFile>::failure(path + ": larger than " +
+                                             std::to_string(maxDatFileSize >> 20) +
+                                             " MB, which no DAT file is");
+        case FileReadFailure::CannotOpen:
+            // A file that is there but cannot be opened (no rights) cannot be read; where there
+            // is none, there is no DAT file.
+            if (platform::pathStatus(path, platform::Links::Followed, status) &&
+                status.kind == platform::FileKind::Regular) {
+                break;
+            }
+            [[fallthrough]];
+        case FileReadFailure::Folder:
+        case FileReadFailure::NotAFile:
+            return Outcome<DatFile>::failure(path + ": no DAT file can be read there");
+        case FileReadFailure::CannotExamine:
+        case FileReadFailure::OutOfMemory:
+        case FileReadFailure::ReadError:
+            break;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string text(size, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (!in || static_cast<std::uintmax_t>(in.gcount()) != size) {
-        return Outcome<DatFile>::failure(path + ": cannot be read");
-    }
-    return parseDatFile(path, text);
+    return Outcome<DatFile>::failure(path + ": cannot be read");
 }
 
 }  // namespace vindle

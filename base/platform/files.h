@@ -101,6 +101,13 @@ std::string resolveLinks(std::string path);
 // The folder that holds the file at path ("." for a name alone), and the file's name in it.
 std::string folderOf(const std::string& path);
 std::string nameOf(const std::string& path);
+// The folder part of path as the user wrote it, without the separators that close it (a root
+// keeps its own): "" for a name alone, "a" for "a//kick.rom", "/" for "/kick.rom". For what is
+// shown and joined, where folderOf's "." would change the name the user reads.
+std::string folderAsWritten(const std::string& path);
+// The file called name in the folder that holds path, that folder spelled as path spells it:
+// "rom.key" beside "kick.rom", "a/rom.key" beside "a/kick.rom".
+std::string pathBeside(const std::string& path, std::string_view name);
 
 // A number for this process, to seed names nobody else picks.
 std::uint64_t processId();

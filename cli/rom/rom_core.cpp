@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "base/output_file.h"
+#include "base/platform/file_identity.h"
 #include "base/platform/files.h"
 #include "cli/file_line.h"
 #include "cli/form_report.h"
@@ -18,11 +18,15 @@
 
 namespace vindle::rom {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::string_view writeCaption = "vindle-rom";
+
+// Two names that lead to one file, whatever links lie between.
+bool sameFile(const std::string& a, const std::string& b) {
+    const std::optional<FileIdentity> first = fileIdentity(a);
+    return first && first == fileIdentity(b);
+}
 
 bool sameBytes(Bytes a, Bytes b) {
     return std::ranges::equal(a, b);
@@ -321,12 +325,10 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
         platform::FileStatus info;
         if (platform::pathStatus(output.path, platform::Links::NotFollowed, info)) {
             if (info.kind == platform::FileKind::Link) {
-                std::error_code error;
-                const fs::path resolved = fs::canonical(output.path, error);
-                if (error) return fail(exitError, quotedName(output.path) + ": a link to nothing");
-                target.path = resolved.string();
-                if (!platform::pathStatus(target.path, platform::Links::Followed, info)) {
-                    return fail(exitError, quotedName(output.path) + ": " + errnoText(errno));
+                target.path = platform::resolveLinks(output.path);
+                if (target.path.empty() ||
+                    !platform::pathStatus(target.path, platform::Links::Followed, info)) {
+                    return fail(exitError, quotedName(output.path) + ": a link to nothing");
                 }
             }
             if (info.kind != platform::FileKind::Regular) {
@@ -346,16 +348,17 @@ int Session::writeProven(std::vector<OutputFile> outputs, bool force, const Prov
         } else if (errno != ENOENT) {
             return fail(exitError, quotedName(output.path) + ": " + errnoText(errno));
         } else {
-            const fs::path folder = fs::path(output.path).parent_path();
-            std::error_code error;
-            if (!folder.empty() && !fs::is_directory(folder, error)) {
+            const std::string folder = platform::folderAsWritten(output.path);
+            platform::FileStatus folderInfo;
+            if (!folder.empty() &&
+                !(platform::pathStatus(folder, platform::Links::Followed, folderInfo) &&
+                  folderInfo.kind == platform::FileKind::Folder)) {
                 return fail(exitError, quotedName(output.path) + ": there is no folder " +
-                                           quotedName(folder.string()));
+                                           quotedName(folder));
             }
         }
         for (const Target& other : targets) {
-            std::error_code error;
-            if (other.path == target.path || fs::equivalent(other.path, target.path, error)) {
+            if (other.path == target.path || sameFile(other.path, target.path)) {
                 return fail(exitError, quotedName(output.path) + " is named twice");
             }
         }

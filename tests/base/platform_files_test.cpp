@@ -202,6 +202,29 @@ TEST(PlatformPaths, APathIsItsFolderAndItsName) {
     }
 }
 
+// What the programs show and join keeps the folder as the user wrote it: no "." is added to a
+// name alone, and the file beside an image lies in that image's folder.
+TEST(PlatformPaths, AFileBesideAnotherKeepsItsFolderAsWritten) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* beside;
+    } cases[] = {
+        {"kick.rom", "", "rom.key"},
+        {"roms/kick.rom", "roms", "roms/rom.key"},
+        {"roms//kick.rom", "roms", "roms/rom.key"},
+        {"/kick.rom", "/", "/rom.key"},
+        {"./kick.rom", ".", "./rom.key"},
+        {"../Ärger/κικστάρτ.rom", "../Ärger", "../Ärger/rom.key"},
+        {"a/b/", "a/b", "a/b/rom.key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(folderAsWritten(c.path), c.folder);
+        EXPECT_EQ(pathBeside(c.path, "rom.key"), c.beside);
+    }
+}
+
 TEST_F(PlatformFiles, TwoNamesOfOneFileAreOneFileAndTwoFilesAreTwo) {
     put(folder_ / "one.bin", "1");
     put(folder_ / "two.bin", "1");

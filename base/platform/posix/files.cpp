@@ -185,6 +185,22 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string folderAsWritten(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    std::size_t end = slash;
+    while (end > 0 && path[end - 1] == '/')
+        --end;
+    return end == 0 ? std::string("/") : path.substr(0, end);
+}
+
+std::string pathBeside(const std::string& path, std::string_view name) {
+    const std::string folder = folderAsWritten(path);
+    if (folder.empty()) return std::string(name);
+    if (folder.back() == '/') return folder + std::string(name);
+    return folder + "/" + std::string(name);
+}
+
 std::string resolveLinks(std::string path) {
     for (int depth = 0; depth < maxLinkDepth; ++depth) {
         struct stat status {};

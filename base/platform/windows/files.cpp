@@ -255,6 +255,24 @@ std::string nameOf(const std::string& path) {
     return path.substr(separator + 1);
 }
 
+std::string folderAsWritten(const std::string& path) {
+    const std::size_t separator = lastSeparator(path);
+    const std::size_t root = rootLength(path);
+    if (separator == std::string::npos || separator < root) return path.substr(0, root);
+    std::size_t end = separator;
+    while (end > root && isSeparator(path[end - 1]))
+        --end;
+    return path.substr(0, end);
+}
+
+// Joined with the separator the path itself puts before its name, so that forms\kick.rom and
+// forms/kick.rom each keep their own.
+std::string pathBeside(const std::string& path, std::string_view name) {
+    const std::string folder = folderAsWritten(path);
+    if (folder.size() == rootLength(folder)) return folder + std::string(name);
+    return folder + path[lastSeparator(path)] + std::string(name);
+}
+
 std::string resolveLinks(std::string path) {
     return path;
 }
