@@ -3,9 +3,11 @@
 # Runs the Windows vindle-check.exe and vindle-rom.exe under wine and the Linux programs on the
 # same builder images, command by command, and compares what they print (standard output and
 # standard error), their exit statuses and the files they write, byte for byte. The commands: the
-# text and --json lines, -r over a folder, names with letters beyond ASCII, vindle-rom split and
-# merge, and the refusal to write over one of the run's inputs (by its own name and through a
-# second hard link). Prints "N passed, N failed" and exits non-zero on any difference.
+# text and --json lines, -r over folders (the builder's seeds among them), names with letters
+# beyond ASCII (a key beside an encrypted image, the plain image an advice names), vindle-rom
+# split, merge and plain, and the refusals to write over one of the run's inputs (by its own name
+# and through a second hard link), over a file without --force and into a folder that is not
+# there. Prints "N passed, N failed" and exits non-zero on any difference.
 #
 #   compare_programs.sh LINUX_CHECK LINUX_ROM WINDOWS_CHECK WINDOWS_ROM MAKE_GOLDEN_IMAGES WORK
 # The environment names wine in VINDLE_WINE, with WINEPREFIX and WINEDEBUG set for it.
@@ -24,6 +26,10 @@ export LC_ALL=C.UTF-8
 mkdir -p "Ärger/Überall" && cp ok-512.rom "Ärger/Kickstart-Öl-ß.rom" &&
     cp ok-256.rom "Ärger/Überall/κικστάρτ-日本.rom" && cp bad-sum.rom "Ärger/Überall/Ünknown.rom" ||
     exit 2
+# An encrypted image with its rom.key, and a doubled image whose advice names the plain image
+# beside it, both in folders so named.
+mkdir -p "Ärger/Schlüssel" && cp keyed/enc.rom keyed/rom.key "Ärger/Schlüssel/" &&
+    cp forms/doubled.rom "Ärger/Überall/doppelt-ß.rom" || exit 2
 ln forms/kick_hi.bin hi-link.bin || exit 2
 
 passed=0 failed=0
@@ -89,21 +95,31 @@ compare vindle-check "Ärger/Kickstart-Öl-ß.rom" "Ärger/Überall/κικστά
 compare vindle-check --json "Ärger/Überall/κικστάρτ-日本.rom"
 compare vindle-check -r Ärger
 compare vindle-check -r --json --no-hashes Ärger
+# The builder's whole folder of seeds: every row of the catalogue, text and JSON.
+compare vindle-check -r ../seeds
+compare vindle-check -r --json ../seeds
 
-writes=(kick_hi.bin kick_lo.bin out.rom "Ärger/Ausgabe-é.rom")
+writes=(kick_hi.bin kick_lo.bin out.rom "Ärger/Ausgabe-é.rom" "Ärger/Hälfte_hi.bin"
+        "Ärger/Hälfte_lo.bin" "Ärger/Überall/doppelt-ß-plain.rom")
 compare vindle-rom split ok-512.rom -o kick
 compare vindle-rom split ok-1m.rom -o kick
+compare vindle-rom split "Ärger/Kickstart-Öl-ß.rom" -o "Ärger/Hälfte"
+compare vindle-rom plain "Ärger/Überall/doppelt-ß.rom" -o "Ärger/Überall/doppelt-ß-plain.rom"
 compare vindle-rom merge forms/kick_hi.bin forms/kick_lo.bin -o out.rom
 compare vindle-rom merge forms/kick_lo.bin forms/kick_hi.bin -o out.rom
 compare vindle-rom plain "Ärger/Kickstart-Öl-ß.rom" -o "Ärger/Ausgabe-é.rom"
 compare vindle-check --normalise -o out.rom forms/swapped.bin
 
 # A run never writes over one of its inputs, whatever name leads to it.
-writes=() keeps=(forms/kick_hi.bin forms/kick_lo.bin ok-512.rom)
+writes=() keeps=(forms/kick_hi.bin forms/kick_lo.bin ok-512.rom ok-256.rom forms/swapped.bin)
 compare vindle-rom merge forms/kick_hi.bin forms/kick_lo.bin -o forms/kick_hi.bin
 compare vindle-rom merge forms/kick_hi.bin forms/kick_lo.bin -o hi-link.bin --force
 compare vindle-rom plain ok-512.rom -o ok-512.rom --force
 compare vindle-check --normalise -o ok-512.rom ok-512.rom --force
+# Nor over a file that is there without --force, nor into a folder that is not.
+compare vindle-check --normalise -o ok-512.rom forms/swapped.bin
+compare vindle-rom plain ok-512.rom -o ok-256.rom
+compare vindle-rom plain ok-512.rom -o "Ärger/Nirgends/plain.rom"
 
 echo "Windows programs under wine against Linux: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
