@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: MIT
 // End-to-end tests of vindle-rom: the built program writes files from builder images, and the
 // tests read them back with the forms' own decoders and the analysis, independent of the program.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -702,13 +697,13 @@ TEST_F(VindleRomTest, AnExistingFileIsReplacedOnlyWithForce) {
     EXPECT_EQ(kept.status, 2);
     EXPECT_TRUE(get("out.rom") == old);
 
-    ::chmod((folder_ / "out.rom").c_str(), 0600);
+    fs::permissions(folder_ / "out.rom", fs::perms::owner_read | fs::perms::owner_write);
     const RunResult forced = run({"fix-checksum", "a.rom", "-o", "out.rom", "--force"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_TRUE(get("out.rom") == x512) << "the checksum of a was right already";
-    struct stat info {};
-    ASSERT_EQ(::stat((folder_ / "out.rom").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u) << "a replaced file keeps its mode";
+    EXPECT_EQ(fs::status(folder_ / "out.rom").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << "a replaced file keeps its mode";
     EXPECT_EQ(names(), (std::vector<std::string>{"a.rom", "out.rom"}));
 }
 
@@ -763,10 +758,13 @@ TEST_F(VindleRomTest, SplitChangesNoTargetWhenTheSecondCannotBeWritten) {
     fs::remove(folder_ / "kick_lo.bin");
     fs::create_directory(folder_ / "ro");
     put("ro/kick_hi.bin", oldHi);
-    ::chmod((folder_ / "ro").c_str(), 0555);
-    if (::access((folder_ / "ro").c_str(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
+    const fs::perms readAndEnter = fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder_ / "ro", readAndEnter);
+    if (std::ofstream(folder_ / "ro" / "probe")) GTEST_SKIP() << "root writes anywhere";
     const RunResult readOnly = run({"split", "a.rom", "-o", "ro/kick", "--force"});
-    ::chmod((folder_ / "ro").c_str(), 0755);
+    fs::permissions(folder_ / "ro", readAndEnter | fs::perms::owner_write);
     EXPECT_EQ(readOnly.status, 2);
     EXPECT_TRUE(readBytes(folder_ / "ro" / "kick_hi.bin") == oldHi);
     EXPECT_FALSE(fs::exists(folder_ / "ro" / "kick_lo.bin"));

@@ -23,11 +23,13 @@ struct RunSettings {
     // Standard output goes to this file instead of being kept in RunResult::out.
     std::string stdoutTo;
     // Runs in the child just before the program starts (to give it another standard output or a
-    // limit).
+    // limit). POSIX systems only: on Windows there is no such child, and a run that asks for it
+    // fails.
     std::function<void()> inChild;
 };
 
-// Runs binary with the arguments in folder, as a shell would, and waits for it to end.
+// Runs binary with the arguments in folder, as a shell would, and waits for it to end. One
+// implementation for each system (support/posix/, support/windows/).
 RunResult runProgram(const char* binary, const std::filesystem::path& folder,
                      const std::vector<std::string>& arguments, const RunSettings& settings = {});
 

@@ -42,6 +42,8 @@ run_one() {
     shift 2
     local folder=$work/runs/$side
     rm -rf "$folder" && mkdir -p "$folder"
+    # A file that the command replaces is put there anew before each side's run.
+    if [ "${#before[@]}" -gt 0 ]; then "${before[@]}" || exit 2; fi
     # A run that hangs is ended after a minute (status 124) and counts as a difference.
     if [ "$side" = windows ]; then
         timeout 60 "$wine" "$binary" "$@" >"$folder/stdout" 2>"$folder/stderr" </dev/null
@@ -81,7 +83,7 @@ compare() {
     fi
 }
 
-writes=() keeps=()
+writes=() keeps=() before=()
 plain=(ok-256.rom ok-512.rom ok-1m.rom a1200.rom texts.rom bad-sum.rom unknown-key.rom
        wrong-signature.rom too-few-modules.rom short.bin empty.bin)
 compare vindle-check "${plain[@]}"
@@ -120,6 +122,10 @@ compare vindle-check --normalise -o ok-512.rom ok-512.rom --force
 compare vindle-check --normalise -o ok-512.rom forms/swapped.bin
 compare vindle-rom plain ok-512.rom -o ok-256.rom
 compare vindle-rom plain ok-512.rom -o "Ärger/Nirgends/plain.rom"
+# With --force, a file that is no input is replaced.
+writes=(spare.rom) keeps=() before=(cp ok-256.rom spare.rom)
+compare vindle-rom plain ok-512.rom -o spare.rom --force
+compare vindle-check --normalise -o spare.rom forms/swapped.bin --force
 
 echo "Windows programs under wine against Linux: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
