@@ -24,7 +24,7 @@ std::uint64_t exactWordSum(Bytes window);
 std::uint32_t romSumOf(std::uint64_t exactSum);
 
 // The exact sum of big-endian words taken in parts: the words are added in columns, which are
-// added up only when asked (or when a column would overflow), so that a sum taken block by block
+// added up only when asked (or every few rows, in registers), so that a sum taken block by block
 // runs as fast as one pass over the whole.
 class WordColumns {
 public:
@@ -36,13 +36,16 @@ public:
     // The exact sum of every word added so far.
     std::uint64_t total() const;
 
-    // The columns, kept between calls: each a 32-bit sum modulo 2^32 and the exact sum of the
-    // words' high halves.
+    // The columns, kept between calls: for each, the sum modulo 2^32 of the words as the host
+    // loaded them and the sum of their odd bytes; then the sums of each byte place of a word
+    // (most significant first) over the columns added up since.
     struct State {
-        alignas(32) std::uint32_t sums[groups][lanes] = {};
-        alignas(32) std::uint32_t highs[groups][lanes] = {};
-        std::size_t rows = 0;     // rows added to the columns since they were last added up
-        std::uint64_t total = 0;  // what the columns held when they were last added up
+        alignas(32) std::uint32_t loaded[groups][lanes] = {};
+        alignas(32) std::uint32_t odd[groups][lanes] = {};
+        alignas(32) std::uint32_t places[4][lanes] = {};
+        std::size_t rows = 0;       // rows added to the columns since they were last added up
+        std::size_t placeRows = 0;  // rows in places since they were last added to total
+        std::uint64_t total = 0;
     };
 
 private:

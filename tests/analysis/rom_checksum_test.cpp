@@ -52,13 +52,14 @@ std::uint32_t referenceChecksum(Bytes window) {
 
 TEST(RomChecksum, EqualsTheWordByWordSumForEveryLengthAndAlignment) {
     // Random bytes, and bytes biased to 0xFF so that nearly every word wraps the sum: lengths
-    // around every column and block boundary of a vectorised pass, at every alignment, up to
-    // beyond 2 MB (more words per column than a Kickstart has).
+    // around every column and block boundary of a vectorised pass (a column's byte sums are
+    // added up every 8,192 words), at every alignment, up to beyond 2 MB (more words per column
+    // than a Kickstart has).
     std::mt19937 random(20261220);
     std::vector<std::size_t> wordCounts;
     for (std::size_t words = 0; words <= 80; ++words)
         wordCounts.push_back(words);
-    for (std::size_t words : {0x10000u, 0x20000u, 0x40000u, 0x80000u, 0x80008u})
+    for (std::size_t words : {0x2000u, 0x2020u, 0x10000u, 0x20000u, 0x40000u, 0x80000u, 0x80008u})
         for (std::size_t delta : {0u, 1u, 7u, 9u, 15u})
             wordCounts.push_back(words - (words > delta ? delta : 0));
     wordCounts.push_back(0x80000 + 13);
