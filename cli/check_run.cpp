@@ -302,6 +302,13 @@ FileReport checkFileAt(const FileAt& file, const std::string& path, const Option
 
 FileReport checkItem(const PathItem& item, const Options& options) {
     if (item.error) return errorReport(item.path, *item.error, options);
+    const SizeVerdict verdict = takenBySize(item);
+    if (verdict != SizeVerdict::Taken) {
+        FileReport report;
+        report.leftOut = true;
+        if (verdict == SizeVerdict::PassedOver) report.passedOver = 1;
+        return report;
+    }
     return checkFileAt(item.file(), item.path, options);
 }
 
@@ -487,6 +494,9 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
     return report;
 }
 
+// The lines (or nothing, with -q) that may wait per thread behind a file still being checked.
+constexpr std::size_t smallResultsPerThread = 32;
+
 class CheckRun {
 public:
     explicit CheckRun(const Options& options) : options_(options), output_(options.quiet) {}
@@ -498,9 +508,15 @@ public:
             return exitRunError;
         }
         if (!options_.merge.empty()) return runMerge();
-        const PathList list = collectPaths(options_.paths, options_.recursive);
         const bool oneImageOnly =
             options_.mode == OutputMode::Extract || !options_.outputFile.empty();
+        // The sizes of the files in folders are looked at on the pool's threads, unless the run
+        // needs the number of files to check before it starts: one image only, or a progress
+        // line that counts them.
+        const FolderSizes sizes = oneImageOnly || options_.normalise || output_.mayShowProgress()
+                                      ? FolderSizes::ByTheWalk
+                                      : FolderSizes::LeftToTheCheck;
+        const PathList list = collectPaths(options_.paths, options_.recursive, sizes);
         if (oneImageOnly && list.items.size() != 1) {
             output_.message("-o and --extract work on exactly one image, but " +
                             std::to_string(list.items.size()) + " files are to be checked");
@@ -525,14 +541,27 @@ public:
         // The files are checked on the pool and their results written in path order, so the
         // output is the same bytes whatever the number of threads.
         output_.startProgress(list.items.size());
-        OrderedPool<FileReport> pool(list.items.size(), options_.jobs, [&](std::size_t k) {
-            // Each thread checks one file after another: the image blocks of one serve the next.
-            keepImageBlocks();
-            return checkItem(list.items[k], options_);
-        });
+        // Results of a line or less may pile up far behind a slow file at little cost, so that
+        // the other threads go on; a JSON object or a report is tens of kilobytes, and a few per
+        // thread keep the memory low.
+        const bool smallResults =
+            options_.quiet || (options_.mode == OutputMode::Lines && !options_.structure);
+        const std::size_t waiting =
+            smallResults ? smallResultsPerThread : OrderedPool<FileReport>::defaultResultsPerThread;
+        OrderedPool<FileReport> pool(
+            list.items.size(), options_.jobs,
+            [&](std::size_t k) {
+                // Each thread checks one file after another: the image blocks of one serve the
+                // next.
+                keepImageBlocks();
+                return checkItem(list.items[k], options_);
+            },
+            waiting);
         std::size_t passedOver = list.passedOver;
         std::size_t unreadable = 0;
+        bool anyChecked = false;
         while (std::optional<FileReport> report = pool.next()) {
+            anyChecked = anyChecked || !report->leftOut;
             status_ = std::max(status_, report->status);
             passedOver += report->passedOver;
             unreadable += report->unreadable;
@@ -541,6 +570,8 @@ public:
             if (!ok) break;
         }
         output_.endProgress();
+        // Every file the walk left to the check turned out to be of no size to check.
+        if (!list.items.empty() && !anyChecked) output_.resultMessage("no image files found");
         if (passedOver > 0) {
             output_.message(std::to_string(passedOver) +
                             (passedOver == 1 ? " file was" : " files were") +

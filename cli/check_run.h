@@ -26,6 +26,9 @@ struct FileReport {
     std::vector<Message> messages;
     std::size_t passedOver = 0;  // entries of an archive whose size no image or form has
     std::size_t unreadable = 0;  // entries (or archives) passed over as they cannot be read
+    // A file found in a folder that the walk would have left out (see FolderSizes): nothing was
+    // checked.
+    bool leftOut = false;
 };
 
 // The whole check of one file (or of standard input, "-"): its analysis and every text the options

@@ -28,25 +28,31 @@ std::optional<unsigned> cgroupCpuLimit(const std::filesystem::path& root);
 unsigned availableCores(const std::filesystem::path& root = "/");
 
 // Runs work(0), work(1), ... work(count - 1) on a number of threads and hands the results back in
-// index order, each as soon as it and all before it are done. At most a few results per thread
-// wait to be taken, so memory stays bounded however many files a run checks. With one thread the
-// work runs in the caller's thread, when its result is asked for. An exception thrown by the work
-// (running out of memory) is thrown again by next(), in the caller's thread.
+// index order, each as soon as it and all before it are done. At most resultsPerThread results
+// per thread wait to be taken, so memory stays bounded however many files a run checks; the more
+// may wait, the further the other threads run on past one slow file (a thread the system lets
+// wait, a large archive) before they too must wait. With one thread the work runs in the
+// caller's thread, when its result is asked for. An exception thrown by the work (running out of
+// memory) is thrown again by next(), in the caller's thread.
 //
 // The results pass through a ring of slots. Result k goes into slot k % slots in round k / slots;
 // each slot says by one number whose turn it is (2 * round: free for that round's result;
-// 2 * round + 1: that result is ready), so a thread waits only for the one slot it needs and is
-// woken only by the thread that changed it.
+// 2 * round + 1: that result is ready), so a thread waits only for the one slot it needs. A
+// thread that must wait marks the slot first, and only a change to a marked slot wakes anyone:
+// while results flow, handing one over costs no call to the system.
 template <class Result>
 class OrderedPool {
 public:
     using Work = std::function<Result(std::size_t)>;
 
-    OrderedPool(std::size_t count, unsigned threads, Work work)
+    static constexpr std::size_t defaultResultsPerThread = 4;
+
+    OrderedPool(std::size_t count, unsigned threads, Work work,
+                std::size_t resultsPerThread = defaultResultsPerThread)
         : count_(count), work_(std::move(work)) {
         if (threads <= 1 || count <= 1) return;
         const std::size_t used = std::min<std::size_t>(threads, count);
-        slotCount_ = used * resultsPerThread;
+        slotCount_ = used * std::max<std::size_t>(resultsPerThread, 1);
         slots_ = std::make_unique<Slot[]>(slotCount_);
         threads_.reserve(used);
         try {
@@ -79,15 +85,16 @@ public:
         slot.result.reset();
         slot.error = nullptr;
         ++delivered_;
-        slot.turn.store(2 * (round + 1));
-        slot.turn.notify_all();
+        // Only this thread stops the pool, so no stop can come between the load and the store.
+        pass(slot, 2 * (round + 1));
         if (error) std::rethrow_exception(error);
         return result;
     }
 
 private:
-    static constexpr std::size_t resultsPerThread = 4;
     static constexpr std::uint32_t stopBit = 0x80000000u;
+    static constexpr std::uint32_t waitedBit = 0x40000000u;  // someone sleeps until it changes
+    static constexpr std::uint32_t turnBits = waitedBit - 1;
 
     void stop() {
         stopping_.store(true);
@@ -100,24 +107,40 @@ private:
         threads_.clear();
     }
 
-    struct Slot {
+    // A cache line each, so that threads handing over neighbouring results do not slow each
+    // other down.
+    struct alignas(64) Slot {
         std::atomic<std::uint32_t> turn{0};
         std::optional<Result> result;
         std::exception_ptr error;
     };
 
     std::uint32_t roundOf(std::size_t index) const {
-        return static_cast<std::uint32_t>(index / slotCount_) & ~stopBit;
+        return static_cast<std::uint32_t>(index / slotCount_) & (turnBits >> 1);
     }
 
     // False when the pool is stopping.
     bool waitFor(Slot& slot, std::uint32_t turn) {
+        turn &= turnBits;
         for (;;) {
-            const std::uint32_t now = slot.turn.load();
+            std::uint32_t now = slot.turn.load();
             if ((now & stopBit) != 0) return false;
-            if (now == turn) return true;
+            if ((now & turnBits) == turn) return true;
+            if ((now & waitedBit) == 0) {
+                if (!slot.turn.compare_exchange_weak(now, now | waitedBit)) continue;
+                now |= waitedBit;
+            }
             slot.turn.wait(now);
         }
+    }
+
+    // Gives the slot its next turn, keeping a stop that came meanwhile (nobody takes a result any
+    // more), and wakes whoever waits for it.
+    static void pass(Slot& slot, std::uint32_t turn) {
+        std::uint32_t now = slot.turn.load();
+        while ((now & stopBit) == 0 && !slot.turn.compare_exchange_weak(now, turn & turnBits)) {
+        }
+        if ((now & (waitedBit | stopBit)) != 0) slot.turn.notify_all();
     }
 
     void runWorker() {
@@ -133,10 +156,7 @@ private:
             } catch (...) {
                 slot.error = std::current_exception();
             }
-            // A stop that came meanwhile keeps its bit: nobody takes this result any more.
-            std::uint32_t expected = 2 * round;
-            slot.turn.compare_exchange_strong(expected, 2 * round + 1);
-            slot.turn.notify_all();
+            pass(slot, 2 * round + 1);
         }
     }
 

@@ -47,11 +47,14 @@ void Output::message(std::string_view text) {
     if (progress_) drawProgress();
 }
 
+bool Output::mayShowProgress() const {
+    return !quiet_ && platform::isTerminal(platform::standardError());
+}
+
 void Output::startProgress(std::size_t total) {
     total_ = total;
     done_ = 0;
-    progress_ =
-        !quiet_ && total > progressThreshold && platform::isTerminal(platform::standardError());
+    progress_ = total > progressThreshold && mayShowProgress();
     sharedTerminal_ = progress_ && platform::isTerminal(platform::standardOutput());
     if (progress_) drawProgress();
 }

@@ -33,6 +33,9 @@ public:
     // Shows "checked n of total files" on standard error while the run goes on, but only when
     // standard error is a terminal, the run is not quiet and more than 200 files are to be checked.
     void startProgress(std::size_t total);
+    // Whether a progress line may be shown at all: the run is not quiet and standard error is a
+    // terminal.
+    bool mayShowProgress() const;
     void advanceProgress();
     void endProgress();
 

@@ -44,7 +44,14 @@ struct PendingFolder {
 // kind of an entry is taken from the folder where the file system gives it; a file is looked at
 // only for its size (an archive, known by its name, not even for that), a link to learn what it
 // points to, and an entry of no given kind to learn what it is.
-void collectFolder(const std::string& top, std::vector<PathItem>& items, std::size_t& passedOver) {
+// Only files of an image's size, or of a size one of the other forms can have, and archives are
+// taken from a folder, so the notes, keys and pictures kept beside the ROMs are passed over.
+bool takenSize(std::uint64_t size) {
+    return isImageSize(size) || canHoldForm(size);
+}
+
+void collectFolder(const std::string& top, std::vector<PathItem>& items, std::size_t& passedOver,
+                   FolderSizes sizes) {
     using platform::FileKind;
     using platform::Links;
     const std::size_t first = items.size();
@@ -103,10 +110,11 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
                 looked = true;
             }
             if (kind != FileKind::Regular) continue;
-            // Only files of an image's size, or of a size one of the other forms can have, and
-            // archives are taken from a folder, so the notes, keys and pictures kept beside the
-            // ROMs are passed over.
             const bool archive = hasArchiveName(name) || hasLzxName(name);
+            if (!archive && !looked && held && sizes == FolderSizes::LeftToTheCheck) {
+                items.push_back({prefix + entry, std::nullopt, held, prefix.size(), true});
+                continue;
+            }
             if (!archive && !looked) {
                 if (!reading.entryStatus(entry, Links::NotFollowed, status) ||
                     status.kind != FileKind::Regular) {
@@ -114,7 +122,7 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
                 }
             }
             const std::uint64_t size = status.size;
-            if (archive || isImageSize(size) || canHoldForm(size)) {
+            if (archive || takenSize(size)) {
                 items.push_back({prefix + entry, std::nullopt, held, prefix.size()});
             } else {
                 ++passedOver;
@@ -136,12 +144,24 @@ HeldFolder::~HeldFolder() {
     heldFolders.fetch_sub(1);
 }
 
+SizeVerdict takenBySize(const PathItem& item) {
+    if (!item.sizeLeft) return SizeVerdict::Taken;
+    platform::FileStatus status;
+    if (!platform::statusIn(item.folder->descriptor(), item.path.c_str() + item.nameAt,
+                            platform::Links::NotFollowed, status) ||
+        status.kind != platform::FileKind::Regular) {
+        return SizeVerdict::Gone;
+    }
+    return takenSize(status.size) ? SizeVerdict::Taken : SizeVerdict::PassedOver;
+}
+
 FileAt PathItem::file() const {
     if (!folder) return {.path = path.c_str()};
     return {.path = path.c_str(), .folder = folder->descriptor(), .name = path.c_str() + nameAt};
 }
 
-PathList collectPaths(const std::vector<std::string>& arguments, bool recursive) {
+PathList collectPaths(const std::vector<std::string>& arguments, bool recursive,
+                      FolderSizes sizes) {
     PathList list;
     // A name longer than the system allows for a file (or a path longer than it allows in all)
     // cannot name anything either; the user is told which it was.
@@ -168,7 +188,7 @@ PathList collectPaths(const std::vector<std::string>& arguments, bool recursive)
             list.items.push_back({argument});
         } else if (status.kind == platform::FileKind::Folder) {
             if (recursive) {
-                collectFolder(argument, list.items, list.passedOver);
+                collectFolder(argument, list.items, list.passedOver, sizes);
             } else {
                 list.items.push_back(
                     {argument, InputError{"folder", "a folder; give -r to check the files in it"}});

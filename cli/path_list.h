@@ -46,6 +46,9 @@ struct PathItem {
     // The folder it was found in, when the walk holds it open, and where its name in it starts.
     std::shared_ptr<const HeldFolder> folder = nullptr;
     std::size_t nameAt = 0;
+    // A file the folder lists as a regular file whose size the walk left to the check (see
+    // FolderSizes::LeftToTheCheck).
+    bool sizeLeft = false;
 
     // The file to read: by its name in the held folder, or by its path.
     FileAt file() const;
@@ -56,6 +59,22 @@ struct PathList {
     std::size_t passedOver = 0;   // regular files in folders whose size no image or form has
 };
 
+// Who looks at the sizes of the files a folder lists. Looking at each is most of what walking a
+// large folder costs, and done by the walk it comes before any file is checked: left to the
+// check, it is done on the pool's threads, each file's by the thread that checks it.
+enum class FolderSizes {
+    ByTheWalk,       // the list holds only the files taken
+    LeftToTheCheck,  // files in folders held open come with sizeLeft; see takenBySize
+};
+
+// What becomes of a file whose size the walk left to the check, as the walk would have decided.
+enum class SizeVerdict {
+    Taken,       // to be checked
+    PassedOver,  // no image or form has its size: counted among those passed over
+    Gone,        // no longer a regular file (removed, replaced meanwhile): left out unsaid
+};
+SizeVerdict takenBySize(const PathItem& item);
+
 // The paths to check, in command-line order. With recursive, a folder stands for the regular files
 // below it of an image's size (256 KB, 512 KB, 1 MB) or of a form's (a multiple of 128 KB up to
 // 4 MB, or that and the 11 bytes of the encrypted header, or a Kickstart disk's), and the archives
@@ -64,6 +83,7 @@ struct PathList {
 // named without recursive and a folder that cannot be read are listed with their error, so the run
 // reports each in its place and goes on. "-" is standard input. Only paths are held, never file
 // contents.
-PathList collectPaths(const std::vector<std::string>& arguments, bool recursive);
+PathList collectPaths(const std::vector<std::string>& arguments, bool recursive,
+                      FolderSizes sizes = FolderSizes::ByTheWalk);
 
 }  // namespace vindle::cli

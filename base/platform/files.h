@@ -48,6 +48,8 @@ enum class Links { Followed, NotFollowed };
 bool pathStatus(const std::string& path, Links links, FileStatus& status);
 // What the open file is.
 bool fileStatus(NativeFile file, FileStatus& status);
+// What the entry name in a folder that a walk holds open (FolderReader::hold) is.
+bool statusIn(NativeFile folder, const char* name, Links links, FileStatus& status);
 
 // Opens the file at path for reading without waiting: a pipe without a writer or a device that
 // waits for a carrier opens at once (or fails) instead of hanging. noFile on failure.

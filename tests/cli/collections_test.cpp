@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -251,6 +252,52 @@ TEST_F(Collections, ThePlainImageOfAnArchivesEntry) {
     EXPECT_EQ(none.err, "vindle-check: set.7z/other.rom: the archive holds no entry of that name\n");
     EXPECT_EQ(none.status, 2);
     EXPECT_FALSE(fs::exists(folder_ / "c.rom"));
+}
+
+// Files in a folder of no size an image or a form has are passed over and counted, whoever looks
+// at their sizes (the walk, or the threads that check the files); a folder with nothing to check
+// says so first, whatever -j is.
+TEST_F(Collections, FilesOfNoImagesSizeArePassedOverWhateverTheThreads) {
+    struct Case {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string out;
+        std::string err;
+    };
+    const std::string noneFound = "vindle-check: no image files found\n";
+    const Case cases[] = {
+        {"an empty folder", {}, "", noneFound},
+        {"notes only",
+         {{"notes.txt", "kept beside\n"}, {"sub/readme", "and more\n"}},
+         "",
+         noneFound + "vindle-check: 2 files were passed over: no image or form has its size\n"},
+        {"an image among notes",
+         {{"notes.txt", "kept beside\n"}, {"sub/kick.rom", good_}, {"sub/z.txt", "z\n"}},
+         "set/sub/kick.rom: " + okLine + "\n",
+         "vindle-check: 2 files were passed over: no image or form has its size\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_ / "set");
+        fs::create_directories(folder_ / "set" / "sub");
+        for (const auto& [name, bytes] : c.files)
+            writeFile(folder_ / "set" / name, bytes);
+        for (const char* jobs : {"1", "4"}) {
+            SCOPED_TRACE(c.what + ", -j " + jobs);
+            const RunResult result = check({"-r", "-j", jobs, "set"});
+            EXPECT_EQ(result.out, c.out);
+            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(result.status, 0);
+            // -q drops the results and the note of none found, never the count.
+            const RunResult quiet = check({"-r", "-q", "-j", jobs, "set"});
+            EXPECT_EQ(quiet.out, "");
+            EXPECT_EQ(quiet.err, c.err.substr(c.err.find(noneFound) == 0 ? noneFound.size() : 0));
+        }
+    }
+    // -o takes exactly one image: the notes beside it do not count.
+    const RunResult report = check({"-r", "--report", "-o", "report.txt", "set"});
+    EXPECT_EQ(report.err, "");
+    EXPECT_EQ(report.status, 0);
+    EXPECT_TRUE(fs::exists(folder_ / "report.txt"));
 }
 
 // One worker reads an archive; the lines keep path order and archive order whatever -j is.

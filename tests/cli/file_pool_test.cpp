@@ -32,16 +32,45 @@ TEST(OrderedPool, HandsBackEveryResultInIndexOrderWhateverTheThreads) {
     }
 }
 
-TEST(OrderedPool, KeepsOnlyAFewResultsWaiting) {
-    std::atomic<std::size_t> started{0};
-    OrderedPool<int> pool(10000, 4, [&](std::size_t) {
-        ++started;
-        return 0;
-    });
-    ASSERT_TRUE(pool.next());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // 4 threads with 4 results each may run ahead of the one taken, no further.
-    EXPECT_LE(started.load(), 1u + 16u);
+TEST(OrderedPool, KeepsOnlyAsManyResultsWaitingAsItIsAllowed) {
+    for (std::size_t perThread : {std::size_t{1}, OrderedPool<int>::defaultResultsPerThread,
+                                  std::size_t{32}}) {
+        std::atomic<std::size_t> started{0};
+        OrderedPool<int> pool(
+            10000, 4,
+            [&](std::size_t) {
+                ++started;
+                return 0;
+            },
+            perThread);
+        ASSERT_TRUE(pool.next());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // 4 threads with perThread results each may run ahead of the one taken, no further; and
+        // they do run ahead, none waiting for the caller to take the first.
+        EXPECT_LE(started.load(), 1u + 4u * perThread) << perThread;
+        EXPECT_GE(started.load(), 4u * perThread) << perThread;
+    }
+}
+
+// A caller that takes results slowly, and work that is slow now and then: every result still
+// comes, in order, with the threads and the caller waiting on each other many times over.
+TEST(OrderedPool, HandsOverEveryResultWhenCallerAndThreadsWaitOnEachOther) {
+    for (std::size_t perThread : {std::size_t{1}, std::size_t{2}}) {
+        OrderedPool<std::size_t> pool(
+            2000, 3,
+            [](std::size_t k) {
+                if (k % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+                return k;
+            },
+            perThread);
+        std::size_t expected = 0;
+        while (std::optional<std::size_t> result = pool.next()) {
+            ASSERT_EQ(*result, expected);
+            if (expected % 101 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+            ++expected;
+        }
+        EXPECT_EQ(expected, 2000u);
+    }
 }
 
 TEST(OrderedPool, ThrowsTheWorksExceptionInTheCallersThread) {

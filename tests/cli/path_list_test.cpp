@@ -68,5 +68,55 @@ TEST(PathList, AWalkOfMoreFoldersThanItHoldsOpenFindsAndOpensEveryFile) {
     fs::remove_all(root);
 }
 
+// A walk that leaves the sizes to the check lists every regular file of a folder it holds open;
+// what the check then decides of each is what the walk that looks at sizes decides: the same files
+// taken in the same order, the same count passed over, and a file gone meanwhile left out.
+TEST(PathList, SizesLeftToTheCheckTakeWhatTheWalkTakes) {
+    const fs::path root = testing::tempPath("walk-sizes-left");
+    fs::remove_all(root);
+    fs::create_directories(root / "sub");
+    const auto put = [&](const fs::path& name, std::size_t size) {
+        std::ofstream(root / name, std::ios::binary) << std::string(size, 'k');
+    };
+    put("a.rom", 0x40000);
+    put("b.txt", 12);
+    put("c.zip", 12);  // an archive by its name, whatever its size
+    put("sub/d.bin", 0x20000);
+    put("sub/e.rom", 0x40001);
+    put("sub/gone.rom", 0x80000);
+    fs::create_symlink("a.rom", root / "sub/link.rom");
+
+    const PathList looked = collectPaths({root.string()}, true, FolderSizes::ByTheWalk);
+    const PathList left = collectPaths({root.string()}, true, FolderSizes::LeftToTheCheck);
+    fs::remove(root / "sub/gone.rom");
+    std::vector<std::string> taken;
+    std::size_t passedOver = left.passedOver;
+    for (const PathItem& item : left.items) {
+        EXPECT_FALSE(item.error) << item.path;
+        switch (takenBySize(item)) {
+            case SizeVerdict::Taken:
+                taken.push_back(item.path);
+                break;
+            case SizeVerdict::PassedOver:
+                EXPECT_TRUE(item.sizeLeft) << item.path;
+                ++passedOver;
+                break;
+            case SizeVerdict::Gone:
+                EXPECT_EQ(item.path, (root / "sub/gone.rom").string());
+                break;
+        }
+    }
+    std::vector<std::string> expected;
+    for (const PathItem& item : looked.items) {
+        EXPECT_FALSE(item.sizeLeft) << item.path;
+        EXPECT_EQ(takenBySize(item), SizeVerdict::Taken) << item.path;
+        if (item.path != (root / "sub/gone.rom").string()) expected.push_back(item.path);
+    }
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(passedOver, looked.passedOver);
+    EXPECT_EQ(passedOver, 2u);
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace vindle::cli

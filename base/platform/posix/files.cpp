@@ -68,6 +68,14 @@ bool fileStatus(NativeFile file, FileStatus& status) {
     return true;
 }
 
+bool statusIn(NativeFile folder, const char* name, Links links, FileStatus& status) {
+    struct stat info {};
+    const int flags = links == Links::Followed ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::fstatat(static_cast<int>(folder), name, &info, flags) != 0) return false;
+    describe(info, status);
+    return true;
+}
+
 NativeFile openToRead(const std::string& path) {
     int opened;
     do {

@@ -116,6 +116,11 @@ NativeFile openToRead(const std::string& path) {
 }
 
 // The walk holds no folders open on Windows: every file is opened by its path.
+bool statusIn(NativeFile, const char*, Links, FileStatus&) {
+    errno = EBADF;
+    return false;
+}
+
 NativeFile openToReadIn(NativeFile, const char*) {
     errno = EBADF;
     return noFile;
