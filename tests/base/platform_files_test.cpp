@@ -202,6 +202,19 @@ TEST(PlatformPaths, APathIsItsFolderAndItsName) {
     }
 }
 
+// A name longer than any file system takes names nothing, and the programs say why: the same
+// errno on both systems, though Windows itself calls it not found.
+TEST_F(PlatformFiles, ANameLongerThanAFileSystemTakesIsTooLong) {
+    const std::string path = at(std::string(300, 'k') + ".rom");
+    FileStatus status;
+    errno = 0;
+    EXPECT_FALSE(pathStatus(path, Links::Followed, status));
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    errno = 0;
+    EXPECT_EQ(openToRead(path), noFile);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
 // What the programs show and join keeps the folder as the user wrote it: no "." is added to a
 // name alone, and the file beside an image lies in that image's folder.
 TEST(PlatformPaths, AFileBesideAnotherKeepsItsFolderAsWritten) {

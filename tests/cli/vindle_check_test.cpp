@@ -1,23 +1,15 @@
 // SPDX-License-Identifier: MIT
 // End-to-end tests of vindle-check: the built program runs on images from the test builder, and
-// its output is compared with the analysis the window runs on the same files.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
+// its output is compared with the analysis the window runs on the same files. Those that need a
+// POSIX system's own means (limits, pipes that close, terminals) are in vindle_check_posix_test.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,101 +26,14 @@
 #include "modules/module_details.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
-#include "tests/support/program_run.h"
+#include "tests/cli/vindle_check_fixture.h"
 #include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
+#include "tests/support/program_run.h"
 
 namespace vindle {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::ChecksumFix;
-using testing::ImageBuilder;
-using testing::ModuleSpec;
-using testing::RunResult;
-
-// Runs vindle-check in folder with the arguments; standard output goes to stdoutTo when given.
-RunResult runCheck(const fs::path& folder, const std::vector<std::string>& arguments,
-                   const std::string& stdoutTo = {}, const std::function<void()>& inChild = {}) {
-    testing::RunSettings settings;
-    settings.stdoutTo = stdoutTo;
-    settings.inChild = inChild;
-    return testing::runProgram(VINDLE_CHECK_BINARY, folder, arguments, settings);
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-void writeFile(const fs::path& path, Bytes bytes) {
-    writeFile(path, std::string(bytes.begin(), bytes.end()));
-}
-
-// A fresh folder for each test, with the images most tests use.
-class VindleCheckTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '-';
-        }
-        folder_ = testing::tempPath(name);
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        writeFile(folder_ / "ok.rom", ImageBuilder().modules(43).build());
-        writeFile(folder_ / "bad.rom",
-                  ImageBuilder().modules(43).checksum(ChecksumFix::Wrong).build());
-        writeFile(folder_ / "unknown.rom",
-                  ImageBuilder().key({1, 2, 3, 4, 5, 6, 7, 8}).modules(43).build());
-        writeFile(folder_ / "short.rom", std::string(1000, 'x'));
-        writeFile(folder_ / "corrupt.rom", ImageBuilder().base(0xFC0000).modules(43).build());
-        // Row "3.5 (40.71)" carries an annotation; a 1 MB image has the custom summary form.
-        writeFile(folder_ / "hack.rom", ImageBuilder()
-                                            .key({0x00, 0x28, 0x00, 0x47, 0x00, 0x28, 0x00, 0x0A})
-                                            .modules(42)
-                                            .build());
-        writeFile(folder_ / "custom.rom", ImageBuilder(0x100000).modules(1).build());
-        ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0644), 0);
-    }
-
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(folder_, error);
-    }
-
-    RunResult run(const std::vector<std::string>& arguments, const std::string& stdoutTo = {},
-                  const std::function<void()>& inChild = {}) {
-        return runCheck(folder_, arguments, stdoutTo, inChild);
-    }
-
-    AnalysisResult analysed(const std::string& name) {
-        AnalysisOutcome outcome = analyseImage((folder_ / name).string());
-        EXPECT_TRUE(outcome.succeeded()) << outcome.failureText();
-        return std::move(outcome).value();
-    }
-
-    fs::path folder_;
-};
-
-constexpr const char* okLine =
-    "ok.rom: OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident modules\n";
-constexpr const char* badLine =
-    "bad.rom: BAD  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident "
-    "modules\n";
-// A refused image in which the boot scan finds modules says so after the refusal.
-constexpr const char* unknownLine =
-    "unknown.rom: refused  Unknown Kickstart version (bytes 12-19). Only original Kickstarts are "
-    "supported.  [boot scan: 43 resident modules, ROM checksum right]\n";
-constexpr const char* shortLine =
-    "short.rom: refused  Wrong size of file. Only 256/512kB/1MB Kickstarts are supported.\n";
-
-// The default output and the exit status, for the verdicts and for the ways a run can fail.
 struct StatusCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -241,7 +146,7 @@ TEST_F(VindleCheckTest, RecursiveChecksImageSizedFilesInSortedPathOrder) {
     writeFile(roms / "empty.rom", std::string());
     fs::copy_file(roms / "b.rom", folder_ / "elsewhere" / "linked.rom");
     fs::create_directory_symlink("../elsewhere", roms / "link");
-    ASSERT_EQ(::mkfifo((roms / "pipe.rom").c_str(), 0644), 0);
+    ASSERT_TRUE(testing::makeNamedPipe(roms / "pipe.rom"));
 
     const RunResult result = run({"-r", "roms"});
     EXPECT_EQ(result.out,
@@ -1263,58 +1168,6 @@ TEST_F(VindleCheckTest, StructureOptionsAndQuiet) {
 // ---------------------------------------------------------------------------------------------
 // Files that are written whole or not at all, readers that go away, hostile names
 
-// A write that fails (here: a file size limit, as `ulimit -f` sets it) leaves the old file as it
-// was and no temporary file beside it, for the report and for a module.
-TEST_F(VindleCheckTest, AWriteThatFailsLeavesTheOldFileWhole) {
-    const std::string old = "the old report, kept\r\n";
-    writeFile(folder_ / "report.txt", old);
-    writeFile(folder_ / "module.bin", old);
-    const auto limitFileSize = [] {
-        const rlimit limit{1024, 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
-    const std::vector<std::string> names_before = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }();
-
-    const RunResult report =
-        run({"--report", "-o", "report.txt", "--force", "ok.rom"}, {}, limitFileSize);
-    EXPECT_EQ(report.err,
-              "vindle-check: report.txt: Error saving report file: Can't write data to this file. "
-              "Maybe disk has read/write errors. (file too large)\n");
-    EXPECT_EQ(report.status, 2);
-    EXPECT_EQ(readFile(folder_ / "report.txt"), old);
-
-    writeFile(folder_ / "big.rom", ImageBuilder().module({.length = 0x1000}).modules(42).build());
-    const RunResult module =
-        run({"--extract", "1", "-o", "module.bin", "--force", "big.rom"}, {}, limitFileSize);
-    EXPECT_EQ(module.err,
-              "vindle-check: module.bin: Error saving resident module file: Can't write data to "
-              "this file. Maybe disk has read/write errors. (file too large)\n");
-    EXPECT_EQ(module.status, 2);
-    EXPECT_EQ(readFile(folder_ / "module.bin"), old);
-
-    // Without --force a failed write leaves nothing that would block the next try.
-    fs::remove(folder_ / "report.txt");
-    const RunResult fresh = run({"--report", "-o", "report.txt", "ok.rom"}, {}, limitFileSize);
-    EXPECT_EQ(fresh.status, 2);
-    EXPECT_FALSE(fs::exists(folder_ / "report.txt"));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = names_before;
-    expected.push_back("big.rom");
-    expected.erase(std::find(expected.begin(), expected.end(), "report.txt"));
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected);
-    EXPECT_EQ(run({"--report", "-o", "report.txt", "ok.rom"}).status, 0);
-    EXPECT_EQ(readFile(folder_ / "report.txt"), composeReport(analysed("ok.rom")));
-}
 
 TEST_F(VindleCheckTest, ALinkAsOutputFileReplacesTheFileItPointsTo) {
     fs::create_directories(folder_ / "reports");
@@ -1344,55 +1197,6 @@ TEST_F(VindleCheckTest, TheImageIsNeverTheOutputFile) {
     }
 }
 
-// `vindle-check -r big/ | head -1`: the reader goes away while results are still coming. The run
-// ends with status 2 and says nothing, as cat says nothing.
-TEST_F(VindleCheckTest, AReaderThatGoesAwayEndsTheRunSilentlyWithStatus2) {
-    const fs::path roms = folder_ / "many";
-    fs::create_directories(roms);
-    for (int k = 0; k < 40; ++k)
-        fs::copy_file(folder_ / "ok.rom",
-                      roms / (std::string("k").append(std::to_string(k)).append(".rom")));
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"-r", "many"},
-                                               {"-r", "--json", "many"},
-                                               {"-r", "--report", "-j", "1", "many"},
-                                               {"-r", "--report", "-j", "4", "many"}}) {
-        SCOPED_TRACE(::testing::PrintToString(arguments));
-        // The reader is gone before the first result.
-        int closed[2];
-        ASSERT_EQ(::pipe(closed), 0);
-        ::close(closed[0]);
-        const RunResult gone =
-            run(arguments, "/dev/null", [&] { ::dup2(closed[1], STDOUT_FILENO); });
-        ::close(closed[1]);
-        EXPECT_EQ(gone.err, "");
-        EXPECT_EQ(gone.status, 2);
-
-        // The reader takes a little and goes, while the program waits on the full pipe.
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        const pid_t reader = ::fork();
-        if (reader == 0) {
-            ::close(ends[1]);
-            char some[100];
-            const ssize_t got = ::read(ends[0], some, sizeof some);
-            ::_exit(got > 0 ? 0 : 1);
-        }
-        ::close(ends[0]);
-        const RunResult early =
-            run(arguments, "/dev/null", [&] { ::dup2(ends[1], STDOUT_FILENO); });
-        ::close(ends[1]);
-        int readerStatus = 0;
-        ::waitpid(reader, &readerStatus, 0);
-        EXPECT_EQ(early.err, "");
-        // Lines of 40 files may all fit in the pipe before the reader goes: then the run ends
-        // normally.
-        if (arguments[1] == "--report") {
-            EXPECT_EQ(early.status, 2);
-        }
-        EXPECT_TRUE(early.status == 0 || early.status == 2) << early.status;
-    }
-}
 
 // Names as a hostile folder may hold them: a line feed, an escape sequence that sets the terminal's
 // title, bytes that are not UTF-8.
@@ -1475,75 +1279,6 @@ TEST_F(VindleCheckTest, JsonCarriesTheExactBytesOfAPathThatIsNotUtf8) {
         EXPECT_FALSE(lines[k].contains("pathBytes")) << k;
 }
 
-// 1.2 (33.180) with a virus checker's patch: the ID string of its 19th module is a console escape
-// sequence with a bell and a line break, which the ROM text check lets through for this variant.
-std::vector<std::uint8_t> patchedImage() {
-    ImageBuilder b(0x40000);
-    b.key(testing::catalogueKeys[kick1_2_33_180]).mark({0xA1, 0xE5, 0xD6, 0xDA}).storedChecksum(0x56F2E2A6);
-    b.base(0xFC0000).modules(18);
-    const std::size_t at = b.cursor();
-    const std::size_t idAt = 0x30000;
-    b.module().be32(at + 18, b.addressOf(idAt));
-    b.text(idAt,
-           "\x9B"
-           "0;33m\aguard 1.2\r\n\x9B"
-           "0m");
-    b.modules(4);
-    return b.build();
-}
-
-// Runs with standard output on a terminal (a pseudo-terminal that passes the bytes through as
-// they are) and gives back what the terminal received.
-RunResult runOnTerminal(const fs::path& folder, const std::vector<std::string>& arguments) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    ::grantpt(master);
-    ::unlockpt(master);
-    const std::string slavePath = ::ptsname(master);
-    const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-    termios raw{};
-    ::tcgetattr(slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(slave, TCSANOW, &raw);
-    std::string received;
-    std::thread reading([&] {
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
-            received.append(buffer, static_cast<std::size_t>(n));
-    });
-    RunResult result =
-        runCheck(folder, arguments, "/dev/null", [&] { ::dup2(slave, STDOUT_FILENO); });
-    ::close(slave);  // the last writer gone, the reader sees the end
-    reading.join();
-    ::close(master);
-    result.out = received;
-    return result;
-}
-
-TEST_F(VindleCheckTest, AReportOnATerminalShowsItsControlBytesEscaped) {
-    writeFile(folder_ / "patched.rom", patchedImage());
-    const AnalysisResult expected = analysed("patched.rom");
-    const std::string report = composeReport(expected);
-    ASSERT_NE(report.find("\x9B"
-                          "0;33m\aguard 1.2\r\n\x9B"
-                          "0m\r\n"),
-              std::string::npos);
-
-    // To a file or a pipe: the report's exact bytes.
-    EXPECT_EQ(run({"--report", "patched.rom"}).out, report);
-
-    // To a terminal: the report's own CR LF, and everything inside its lines escaped.
-    const RunResult shown = runOnTerminal(folder_, {"--report", "patched.rom"});
-    EXPECT_EQ(shown.status, 0);
-    std::string escaped = report;
-    const std::string raw =
-        "\x9B"
-        "0;33m\aguard 1.2\r\n\x9B"
-        "0m";
-    escaped.replace(escaped.find(raw), raw.size(), "\\2330;33m\\aguard 1.2\\r\\n\\2330m");
-    EXPECT_EQ(shown.out, escaped);
-    EXPECT_EQ(shown.out.find('\x1B'), std::string::npos);
-}
 
 TEST_F(VindleCheckTest, APathTooLongToExistIsAMissingPath) {
     // One name longer than a file system allows, and a path of short names longer than the system

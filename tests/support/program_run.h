@@ -28,6 +28,12 @@ struct RunSettings {
     std::function<void()> inChild;
 };
 
+// Whether the system has named pipes (FIFOs) in its file system: POSIX systems do, Windows does
+// not.
+bool namedPipesExist();
+// Makes a named pipe at path; false where it cannot be made.
+bool makeNamedPipe(const std::filesystem::path& path);
+
 // Runs binary with the arguments in folder, as a shell would, and waits for it to end. One
 // implementation for each system (support/posix/, support/windows/).
 RunResult runProgram(const char* binary, const std::filesystem::path& folder,

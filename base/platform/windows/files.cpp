@@ -41,6 +41,25 @@ std::size_t rootLength(const std::string& path) {
     return length;
 }
 
+// The longest name of a file or folder that Windows file systems take, in UTF-16 units.
+constexpr std::size_t longestName = 255;
+
+// A failed look-up of path. Windows says that a name longer than its file systems take is not
+// found, where a POSIX system says ENAMETOOLONG; the programs tell the user which it was.
+bool failedOnPath(const std::wstring& path) {
+    failedWithLastError();
+    if (errno != ENOENT) return false;
+    std::size_t length = 0;
+    for (const wchar_t c : path) {
+        length = c == L'/' || c == L'\\' ? 0 : length + 1;
+        if (length > longestName) {
+            errno = ENAMETOOLONG;
+            break;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 NativeFile standardInput() {
@@ -64,8 +83,9 @@ bool isTerminal(NativeFile file) {
 // are followed by every call used here: a path is a folder or a file.
 bool pathStatus(const std::string& path, Links, FileStatus& status) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(wideText(path).c_str(), GetFileExInfoStandard, &data)) {
-        return failedWithLastError();
+    const std::wstring wide = wideText(path);
+    if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+        return failedOnPath(wide);
     }
     status = {};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -106,12 +126,13 @@ bool fileStatus(NativeFile file, FileStatus& status) {
 
 NativeFile openToRead(const std::string& path) {
     // Folders open too (backup semantics), so that the reader can say it was handed a folder.
-    const HANDLE file = ::CreateFileW(wideText(path).c_str(), GENERIC_READ,
+    const std::wstring wide = wideText(path);
+    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
                                       nullptr);
-    if (file == INVALID_HANDLE_VALUE) failedWithLastError();
+    if (file == INVALID_HANDLE_VALUE) failedOnPath(wide);
     return nativeOf(file);
 }
 

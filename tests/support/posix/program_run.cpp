@@ -2,6 +2,7 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,14 @@ std::string fileText(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+bool namedPipesExist() {
+    return true;
+}
+
+bool makeNamedPipe(const std::filesystem::path& path) {
+    return ::mkfifo(path.c_str(), 0644) == 0;
+}
 
 RunResult runProgram(const char* binary, const std::filesystem::path& folder,
                      const std::vector<std::string>& arguments, const RunSettings& settings) {

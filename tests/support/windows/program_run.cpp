@@ -63,6 +63,14 @@ std::string fileText(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool namedPipesExist() {
+    return false;
+}
+
+bool makeNamedPipe(const std::filesystem::path&) {
+    return false;
+}
+
 RunResult runProgram(const char* binary, const std::filesystem::path& folder,
                      const std::vector<std::string>& arguments, const RunSettings& settings) {
     if (settings.inChild) return {};
