@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "base/platform/files.h"
+#include "base/platform/thread_values.h"
 #include "base/whole_file.h"
 
 namespace vindle {
@@ -43,22 +44,29 @@ bool keptSize(std::size_t bytes) {
     return bytes >= imageSize256K && bytes <= keptBlockSize;
 }
 
-// The blocks a thread keeps. Freed when the thread ends; a block let go after that (by another
-// object of the thread that ends after it) is freed at once.
+// The blocks a thread keeps, on the heap: freed when the thread ends, after which the thread
+// keeps none, and a block let go after that (by another object of the thread that ends after it)
+// is freed at once.
 struct KeptBlocks {
-    bool keeping = false;
     std::array<void*, 2> blocks{};
-
-    ~KeptBlocks() {
-        for (void* block : blocks)
-            if (block != nullptr) ::operator delete(block, blockAlignment);
-        gone = true;
-    }
-    static thread_local bool gone;
 };
 
-thread_local bool KeptBlocks::gone = false;
-thread_local KeptBlocks keptBlocks;
+void freeKeptBlocks(void* value) {
+    KeptBlocks* kept = static_cast<KeptBlocks*>(value);
+    for (void* block : kept->blocks)
+        if (block != nullptr) ::operator delete(block, blockAlignment);
+    delete kept;
+}
+
+const platform::ThreadValue& keptBlocksOfEachThread() {
+    static const platform::ThreadValue value(freeKeptBlocks);
+    return value;
+}
+
+// This thread's blocks; null until it keeps blocks.
+KeptBlocks* keptBlocks() {
+    return static_cast<KeptBlocks*>(keptBlocksOfEachThread().get());
+}
 
 }  // namespace
 
@@ -66,8 +74,8 @@ thread_local KeptBlocks keptBlocks;
 void* allocateImageBlock(std::size_t bytes) {
     if (bytes < imageSize256K) return ::operator new(bytes);
     if (!keptSize(bytes)) return ::operator new(bytes, blockAlignment);
-    if (!KeptBlocks::gone) {
-        for (void*& block : keptBlocks.blocks) {
+    if (KeptBlocks* kept = keptBlocks()) {
+        for (void*& block : kept->blocks) {
             if (block != nullptr) return std::exchange(block, nullptr);
         }
     }
@@ -79,19 +87,24 @@ void releaseImageBlock(void* block, std::size_t bytes) noexcept {
         ::operator delete(block);
         return;
     }
-    if (keptSize(bytes) && !KeptBlocks::gone && keptBlocks.keeping) {
-        for (void*& kept : keptBlocks.blocks) {
-            if (kept == nullptr) {
-                kept = block;
-                return;
+    if (keptSize(bytes)) {
+        if (KeptBlocks* kept = keptBlocks()) {
+            for (void*& slot : kept->blocks) {
+                if (slot == nullptr) {
+                    slot = block;
+                    return;
+                }
             }
         }
     }
     ::operator delete(block, blockAlignment);
 }
 
+// Without memory for the list the thread keeps nothing, which only costs time.
 void keepImageBlocks() {
-    if (!KeptBlocks::gone) keptBlocks.keeping = true;
+    if (keptBlocks() != nullptr) return;
+    KeptBlocks* kept = new (std::nothrow) KeptBlocks;
+    if (kept != nullptr && !keptBlocksOfEachThread().set(kept)) delete kept;
 }
 
 Outcome<ImageBytes> readImageFile(const std::string& path) {

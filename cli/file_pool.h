@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/platform/waiting.h"
+
 namespace vindle::cli {
 
 // How many CPUs' time the control groups of this process may take at once: the smallest CPU quota
@@ -39,7 +41,8 @@ unsigned availableCores(const std::filesystem::path& root = "/");
 // each slot says by one number whose turn it is (2 * round: free for that round's result;
 // 2 * round + 1: that result is ready), so a thread waits only for the one slot it needs. A
 // thread that must wait marks the slot first, and only a change to a marked slot wakes anyone:
-// while results flow, handing one over costs no call to the system.
+// while results flow, handing one over costs no call to the system. The sleeping and waking go
+// through platform::waitWhileEqual and wakeAllWaiting, which lose no wake on any system.
 template <class Result>
 class OrderedPool {
 public:
@@ -100,7 +103,7 @@ private:
         stopping_.store(true);
         for (std::size_t k = 0; k < slotCount_; ++k) {
             slots_[k].turn.fetch_or(stopBit);
-            slots_[k].turn.notify_all();
+            platform::wakeAllWaiting(slots_[k].turn);
         }
         for (std::thread& thread : threads_)
             thread.join();
@@ -130,7 +133,7 @@ private:
                 if (!slot.turn.compare_exchange_weak(now, now | waitedBit)) continue;
                 now |= waitedBit;
             }
-            slot.turn.wait(now);
+            platform::waitWhileEqual(slot.turn, now);
         }
     }
 
@@ -140,7 +143,7 @@ private:
         std::uint32_t now = slot.turn.load();
         while ((now & stopBit) == 0 && !slot.turn.compare_exchange_weak(now, turn & turnBits)) {
         }
-        if ((now & (waitedBit | stopBit)) != 0) slot.turn.notify_all();
+        if ((now & (waitedBit | stopBit)) != 0) platform::wakeAllWaiting(slot.turn);
     }
 
     void runWorker() {
