@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,13 @@ std::string contentOf(const fs::path& path) {
 
 void put(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 class PlatformFiles : public ::testing::Test {
@@ -127,20 +135,24 @@ TEST_F(PlatformFiles, AFolderOpensForReadingAndSaysItIsAFolder) {
     EXPECT_EQ(errno, ENOENT);
 }
 
-// Each way of moving a finished file over its target, with and without a file there.
+// Each way of moving a finished file over its target, with and without a file there; a file that
+// merely sits beside them is never taken.
 TEST_F(PlatformFiles, AFinishedFileIsMovedOverItsTargetAsAsked) {
     const struct {
         const char* name;
         CommitMode mode;
         bool targetThere;
         bool moves;
-        int error;  // of a move that fails
+        int error;               // of a move that fails
+        const char* bystander;   // a file of someone else's beside the temporary one
     } cases[] = {
-        {"replace over a file", CommitMode::Replace, true, true, 0},
-        {"replace where none is", CommitMode::Replace, false, true, 0},
-        {"no replace where none is", CommitMode::NoReplace, false, true, 0},
-        {"no replace over a file", CommitMode::NoReplace, true, false, EEXIST},
-        {"exchange with a file", CommitMode::Exchange, true, true, 0},
+        {"replace over a file", CommitMode::Replace, true, true, 0, nullptr},
+        {"replace where none is", CommitMode::Replace, false, true, 0, nullptr},
+        {"no replace where none is", CommitMode::NoReplace, false, true, 0, nullptr},
+        {"no replace over a file", CommitMode::NoReplace, true, false, EEXIST, nullptr},
+        {"exchange with a file", CommitMode::Exchange, true, true, 0, nullptr},
+        {"exchange beside a file named like the temporary one", CommitMode::Exchange, true, true, 0,
+         ".target.bin.abcdef.tmp.old"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,10 +160,16 @@ TEST_F(PlatformFiles, AFinishedFileIsMovedOverItsTargetAsAsked) {
         fs::create_directories(folder_);
         put(folder_ / ".target.bin.abcdef.tmp", "new bytes");
         if (c.targetThere) put(folder_ / "target.bin", "old bytes");
+        if (c.bystander) put(folder_ / c.bystander, "someone's bytes");
         const std::string from = at(".target.bin.abcdef.tmp");
         const std::string to = at("target.bin");
         errno = 0;
         const int moved = moveFile(from.c_str(), to.c_str(), c.mode);
+        std::set<std::string> left = {"target.bin"};
+        if (c.bystander) {
+            EXPECT_EQ(contentOf(folder_ / c.bystander), "someone's bytes");
+            left.insert(c.bystander);
+        }
         if (!c.moves) {
             EXPECT_EQ(moved, -1);
             EXPECT_EQ(errno, c.error);
@@ -164,10 +182,26 @@ TEST_F(PlatformFiles, AFinishedFileIsMovedOverItsTargetAsAsked) {
         if (c.mode == CommitMode::Exchange && moved == 0) {
             // The old file was kept under the temporary name.
             EXPECT_EQ(contentOf(from), "old bytes");
-        } else {
-            EXPECT_FALSE(fs::exists(from));
+            left.insert(".target.bin.abcdef.tmp");
         }
+        // Nothing else is left behind.
+        EXPECT_EQ(namesIn(folder_), left);
     }
+}
+
+// A commit of several files puts a replaced target back by exchanging again.
+TEST_F(PlatformFiles, ASecondExchangePutsTheOldFileBack) {
+    put(folder_ / ".target.bin.abcdef.tmp", "new bytes");
+    put(folder_ / "target.bin", "old bytes");
+    const std::string from = at(".target.bin.abcdef.tmp");
+    const std::string to = at("target.bin");
+    const int first = moveFile(from.c_str(), to.c_str(), CommitMode::Exchange);
+    ASSERT_GE(first, 0);
+    if (first == 1) GTEST_SKIP() << "this file system replaces instead of exchanging";
+    ASSERT_EQ(moveFile(from.c_str(), to.c_str(), CommitMode::Exchange), 0);
+    EXPECT_EQ(contentOf(to), "old bytes");
+    EXPECT_EQ(contentOf(from), "new bytes");
+    EXPECT_EQ(namesIn(folder_), (std::set<std::string>{".target.bin.abcdef.tmp", "target.bin"}));
 }
 
 TEST_F(PlatformFiles, ARemovedFileIsGoneAndRemovingNothingFails) {

@@ -2,6 +2,7 @@
 #include "base/platform/files.h"
 
 #include <cerrno>
+#include <string>
 
 #include "base/platform/windows/system_text.h"
 
@@ -238,6 +239,62 @@ void removeFileAtOnce(const char* path) {
 // The moves are made with write-through, which puts the folder's new entry on the disk too.
 void syncFolder(const std::string&) {}
 
+namespace {
+
+// A name for the target's old file while the system replaces the target: the temporary name with
+// ".old" (and a number, should that be taken) after it, in the same folder and so on the same
+// volume. It is made here as an empty file of this run's own, so that no file that was there
+// before is ever taken; the system then replaces it with the old file.
+std::wstring reservedBackupName(const std::wstring& source) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring name = source + L".old";
+        if (attempt > 0) name += std::to_wstring(attempt);
+        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file);
+            return name;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS) return {};
+    }
+    return {};
+}
+
+// The system replaces the target in one step and keeps its attributes and rights; it keeps the
+// old file under the backup name, from where it moves to the temporary name that the new file
+// has left, as an exchanging rename leaves it on a POSIX system. A commit of several files can
+// thus put the old file back when a later one fails. Should no backup name be had, or the old file
+// not move on from it, the old file goes and 1 says so.
+int exchangeFiles(const std::wstring& source, const std::wstring& target) {
+    const std::wstring backup = reservedBackupName(source);
+    if (backup.empty()) {
+        return ::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0 ||
+                       failedWithLastError()
+                   ? 1
+                   : -1;
+    }
+    if (!::ReplaceFileW(target.c_str(), source.c_str(), backup.c_str(),
+                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            // The old file is under the backup name and the target's name is free: it goes back.
+            ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        } else {
+            // The target kept its file; the backup name holds at most the empty reservation.
+            ::DeleteFileW(backup.c_str());
+        }
+        ::SetLastError(error);
+        failedWithLastError();
+        return -1;
+    }
+    if (::MoveFileExW(backup.c_str(), source.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    ::DeleteFileW(backup.c_str());
+    return 1;
+}
+
+}  // namespace
+
 int moveFile(const char* from, const char* to, CommitMode mode) {
     const std::wstring source = wideText(from);
     const std::wstring target = wideText(to);
@@ -255,14 +312,7 @@ int moveFile(const char* from, const char* to, CommitMode mode) {
                        ? 0
                        : -1;
         case CommitMode::Exchange:
-            // The system replaces the target in one step and keeps its attributes and rights, but
-            // does not hand its old file back: it is gone, as on a POSIX file system without
-            // exchanging renames.
-            return ::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0 ||
-                           failedWithLastError()
-                       ? 1
-                       : -1;
+            return exchangeFiles(source, target);
     }
     return -1;
 }
