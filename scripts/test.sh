@@ -43,11 +43,20 @@ windows_step() {
     fi
     export WINEPREFIX=$PWD/build/windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
     export VINDLE_WINE=/usr/lib/wine/wine64
-    # The prefix is made before the build, whose test discovery runs the suites under wine.
+    local wineserver=${VINDLE_WINE%64}server64
+    [ -x "$wineserver" ] || wineserver=wineserver
+    # One wine server for the whole step, kept running and ended with the step, passed or not. The
+    # prefix is made and booted here, before the build (whose test discovery runs the suites under
+    # wine), so that wine's own services start now and hold no pipe of ours: started by a test's
+    # process, they held that test's output open until the server went away, and the first tests
+    # to start took as long as all the suites (past the time limit while many wine processes
+    # started at once).
     local started=$SECONDS
-    mkdir -p build/windows
-    DISPLAY= "$VINDLE_WINE" wineboot --init >/dev/null 2>&1
-    "${VINDLE_WINE%64}server64" -w 2>/dev/null || wineserver -w 2>/dev/null || true
+    mkdir -p "$WINEPREFIX"
+    "$wineserver" -k >/dev/null 2>&1 || true
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+    trap "\"$wineserver\" -k >/dev/null 2>&1 || true" EXIT
+    DISPLAY= "$VINDLE_WINE" wineboot --init </dev/null >/dev/null 2>&1
     echo "Windows: wine's first start (the prefix): $((SECONDS - started)) s" >&2
     started=$SECONDS
     cmake -S . -B build/windows -G Ninja --toolchain cmake/x86_64-w64-mingw32.cmake \
@@ -80,7 +89,8 @@ windows_step() {
     not_run=$(comm -23 <(echo "$linux_names") <(echo "$windows_names") | grep -c . || true)
     echo "Windows: $run tests run and passed, $not_run of the Linux suite's not run on Windows," \
          "the programs compared as above; $((SECONDS - step_started)) s in all" >&2
-    "${VINDLE_WINE%64}server64" -k 2>/dev/null || true
+    "$wineserver" -k >/dev/null 2>&1 || true
+    trap - EXIT
 }
 
 # arm64 boards: everything but the window (Qt is not cross-built) cross-built with the toolchain
