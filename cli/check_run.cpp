@@ -448,7 +448,10 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
             if (structure) report.result += structureText(*structure);
             break;
         case OutputMode::Json: {
-            std::string& line = report.result;
+            // Written in a buffer the thread keeps from file to file, then copied into a string
+            // of its own length: an object waiting for its turn holds its bytes and no more.
+            thread_local std::string line;
+            line.clear();
             line.reserve(showsStructure ? 65536 : 24576);
             JsonWriter json(line);
             json.beginObject();
@@ -477,6 +480,7 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
             }
             json.endObject();
             line += "\n";
+            report.result.assign(line);
             break;
         }
         case OutputMode::Report:
@@ -496,6 +500,8 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
 
 // The lines (or nothing, with -q) that may wait per thread behind a file still being checked.
 constexpr std::size_t smallResultsPerThread = 32;
+// The JSON objects with a file's structure (or its text) that may wait per thread.
+constexpr std::size_t largeResultsPerThread = 2;
 
 class CheckRun {
 public:
@@ -542,12 +548,13 @@ public:
         // output is the same bytes whatever the number of threads.
         output_.startProgress(list.items.size());
         // Results of a line or less may pile up far behind a slow file at little cost, so that
-        // the other threads go on; a JSON object or a report is tens of kilobytes, and a few per
-        // thread keep the memory low.
+        // the other threads go on; a JSON object is some ten kilobytes and a few per thread keep
+        // the memory low; with the structure it is three or four times that, and fewer wait.
         const bool smallResults =
             options_.quiet || (options_.mode == OutputMode::Lines && !options_.structure);
-        const std::size_t waiting =
-            smallResults ? smallResultsPerThread : OrderedPool<FileReport>::defaultResultsPerThread;
+        const std::size_t waiting = smallResults         ? smallResultsPerThread
+                                    : options_.structure ? largeResultsPerThread
+                                                         : OrderedPool<FileReport>::defaultResultsPerThread;
         OrderedPool<FileReport> pool(
             list.items.size(), options_.jobs,
             [&](std::size_t k) {

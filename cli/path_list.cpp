@@ -19,8 +19,13 @@ namespace vindle::cli {
 
 namespace {
 
-InputError unreadableFolder(int error) {
-    return {"cannot-read-folder", std::string("the folder cannot be read: ") + std::strerror(error)};
+PathItem unreadable(std::string path, InputError error) {
+    return {std::move(path), std::make_unique<const InputError>(std::move(error))};
+}
+
+PathItem unreadableFolder(const std::string& path, int error) {
+    return unreadable(path, {"cannot-read-folder",
+                             std::string("the folder cannot be read: ") + std::strerror(error)});
 }
 
 // Folders held open at once, by all walks of the run together: far fewer than the descriptors a
@@ -68,7 +73,7 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
             folder.parent ? folder.parent->descriptor() : platform::noFile;
         if (!reading.open(folder.path, parent, folder.path.c_str() + folder.nameAt,
                           std::exchange(atTop, false))) {
-            items.push_back({folder.path, unreadableFolder(errno)});
+            items.push_back(unreadableFolder(folder.path, errno));
             continue;
         }
         std::shared_ptr<const HeldFolder> held;
@@ -77,7 +82,7 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
             if (kept != platform::noFile) held = std::make_shared<const HeldFolder>(kept);
         }
         if (!reading.start()) {
-            items.push_back({folder.path, unreadableFolder(errno)});
+            items.push_back(unreadableFolder(folder.path, errno));
             continue;
         }
         const std::string prefix = folder.path.back() == '/' ? folder.path : folder.path + "/";
@@ -85,7 +90,7 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
             FileKind kind = FileKind::Missing;
             const char* const entry = reading.next(kind);
             if (entry == nullptr) {
-                if (errno != 0) items.push_back({folder.path, unreadableFolder(errno)});
+                if (errno != 0) items.push_back(unreadableFolder(folder.path, errno));
                 break;
             }
             const std::string_view name = entry;
@@ -112,7 +117,7 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
             if (kind != FileKind::Regular) continue;
             const bool archive = hasArchiveName(name) || hasLzxName(name);
             if (!archive && !looked && held && sizes == FolderSizes::LeftToTheCheck) {
-                items.push_back({prefix + entry, std::nullopt, held, prefix.size(), true});
+                items.push_back({prefix + entry, nullptr, held, prefix.size(), true});
                 continue;
             }
             if (!archive && !looked) {
@@ -123,7 +128,7 @@ void collectFolder(const std::string& top, std::vector<PathItem>& items, std::si
             }
             const std::uint64_t size = status.size;
             if (archive || takenSize(size)) {
-                items.push_back({prefix + entry, std::nullopt, held, prefix.size()});
+                items.push_back({prefix + entry, nullptr, held, prefix.size()});
             } else {
                 ++passedOver;
             }
@@ -168,7 +173,7 @@ PathList collectPaths(const std::vector<std::string>& arguments, bool recursive,
     const auto missing = [&](const std::string& path, bool nameTooLong) {
         std::string text = "no such file or folder";
         if (nameTooLong) text += ": the name is too long";
-        list.items.push_back({path, InputError{"missing", std::move(text)}});
+        list.items.push_back(unreadable(path, {"missing", std::move(text)}));
     };
     for (const std::string& argument : arguments) {
         if (argument == standardInputName) {
@@ -191,7 +196,7 @@ PathList collectPaths(const std::vector<std::string>& arguments, bool recursive,
                 collectFolder(argument, list.items, list.passedOver, sizes);
             } else {
                 list.items.push_back(
-                    {argument, InputError{"folder", "a folder; give -r to check the files in it"}});
+                    unreadable(argument, {"folder", "a folder; give -r to check the files in it"}));
             }
         } else {
             list.items.push_back({argument});

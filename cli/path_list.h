@@ -39,10 +39,11 @@ private:
 };
 
 // One path to give the analysis, as the user named it or as found inside a folder, or one that
-// cannot be read, with the reason.
+// cannot be read, with the reason. A walk of a large collection holds one for every file, so the
+// rare reason is kept apart.
 struct PathItem {
     std::string path;
-    std::optional<InputError> error = std::nullopt;
+    std::unique_ptr<const InputError> error = nullptr;
     // The folder it was found in, when the walk holds it open, and where its name in it starts.
     std::shared_ptr<const HeldFolder> folder = nullptr;
     std::size_t nameAt = 0;
