@@ -4,10 +4,10 @@
 # same builder images, command by command, and compares what they print (standard output and
 # standard error), their exit statuses and the files they write, byte for byte. The commands: the
 # text and --json lines, -r over folders (the builder's seeds among them), names with letters
-# beyond ASCII (a key beside an encrypted image, the plain image an advice names), vindle-rom
-# split, merge and plain, and the refusals to write over one of the run's inputs (by its own name
-# and through a second hard link), over a file without --force and into a folder that is not
-# there. Prints "N passed, N failed" and exits non-zero on any difference.
+# beyond ASCII (a key beside an encrypted image, the plain image an advice names, a report),
+# vindle-rom split, merge and plain, and the refusals to write over one of the run's inputs (by its
+# own name and through a second hard link), over a file without --force and into a folder that is
+# not there. Prints "N passed, N failed" and exits non-zero on any difference.
 #
 #   compare_programs.sh LINUX_CHECK LINUX_ROM WINDOWS_CHECK WINDOWS_ROM MAKE_GOLDEN_IMAGES WORK
 # The environment names wine in VINDLE_WINE, with WINEPREFIX and WINEDEBUG set for it.
@@ -102,7 +102,7 @@ compare vindle-check -r ../seeds
 compare vindle-check -r --json ../seeds
 
 writes=(kick_hi.bin kick_lo.bin out.rom "Ärger/Ausgabe-é.rom" "Ärger/Hälfte_hi.bin"
-        "Ärger/Hälfte_lo.bin" "Ärger/Überall/doppelt-ß-plain.rom")
+        "Ärger/Hälfte_lo.bin" "Ärger/Überall/doppelt-ß-plain.rom" "Ärger/Bericht-ü.txt")
 compare vindle-rom split ok-512.rom -o kick
 compare vindle-rom split ok-1m.rom -o kick
 compare vindle-rom split "Ärger/Kickstart-Öl-ß.rom" -o "Ärger/Hälfte"
@@ -111,6 +111,9 @@ compare vindle-rom merge forms/kick_hi.bin forms/kick_lo.bin -o out.rom
 compare vindle-rom merge forms/kick_lo.bin forms/kick_hi.bin -o out.rom
 compare vindle-rom plain "Ärger/Kickstart-Öl-ß.rom" -o "Ärger/Ausgabe-é.rom"
 compare vindle-check --normalise -o out.rom forms/swapped.bin
+# The command the advice on the doubled image names, and a report (its own CR LF) beside it.
+compare vindle-check --normalise -o "Ärger/Überall/doppelt-ß-plain.rom" "Ärger/Überall/doppelt-ß.rom"
+compare vindle-check --report -o "Ärger/Bericht-ü.txt" "Ärger/Kickstart-Öl-ß.rom"
 
 # A run never writes over one of its inputs, whatever name leads to it.
 writes=() keeps=(forms/kick_hi.bin forms/kick_lo.bin ok-512.rom ok-256.rom forms/swapped.bin)
