@@ -97,9 +97,13 @@ compare vindle-check "Ärger/Kickstart-Öl-ß.rom" "Ärger/Überall/κικστά
 compare vindle-check --json "Ärger/Überall/κικστάρτ-日本.rom"
 compare vindle-check -r Ärger
 compare vindle-check -r --json --no-hashes Ärger
-# The builder's whole folder of seeds: every row of the catalogue, text and JSON.
+# The builder's whole folder of seeds: every row of the catalogue, text and JSON, with hashes,
+# structure and reports.
 compare vindle-check -r ../seeds
 compare vindle-check -r --json ../seeds
+compare vindle-check -r --hashes --structure ../seeds
+compare vindle-check -r --json --structure ../seeds
+compare vindle-check -r --report ../seeds
 
 writes=(kick_hi.bin kick_lo.bin out.rom "Ärger/Ausgabe-é.rom" "Ärger/Hälfte_hi.bin"
         "Ärger/Hälfte_lo.bin" "Ärger/Überall/doppelt-ß-plain.rom" "Ärger/Bericht-ü.txt")
