@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "base/file_identity.h"
 #include "base/input_stream.h"
 #include "base/platform/files.h"
+#include "base/platform/thread_values.h"
 #include "cli/file_line.h"
 #include "cli/file_pool.h"
 #include "cli/form_report.h"
@@ -359,6 +361,20 @@ FileReport checkFileAt(const FileAt& file, const std::string& path, const Option
                     std::move(structure), options);
 }
 
+// This thread's buffer for JSON objects, made on its first; null where none can be kept (no
+// memory, no room in the system's storage for threads), which only costs time.
+std::string* keptJsonBuffer() {
+    static const platform::ThreadValue buffers(
+        [](void* buffer) { delete static_cast<std::string*>(buffer); });
+    if (void* buffer = buffers.get()) return static_cast<std::string*>(buffer);
+    auto* buffer = new (std::nothrow) std::string;
+    if (buffer != nullptr && !buffers.set(buffer)) {
+        delete buffer;
+        return nullptr;
+    }
+    return buffer;
+}
+
 FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
                     std::optional<ImageBytes> read, std::optional<RomStructure> structure,
                     const Options& options) {
@@ -450,7 +466,9 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
         case OutputMode::Json: {
             // Written in a buffer the thread keeps from file to file, then copied into a string
             // of its own length: an object waiting for its turn holds its bytes and no more.
-            thread_local std::string line;
+            std::string unkept;
+            std::string* const kept = keptJsonBuffer();
+            std::string& line = kept != nullptr ? *kept : unkept;
             line.clear();
             line.reserve(showsStructure ? 65536 : 24576);
             JsonWriter json(line);
