@@ -455,6 +455,8 @@ FileReport reportOn(const Subject& subject, AnalysisOutcome outcome,
         }
     }
 
+    // With -q no result is shown, so none is composed: the status is all a quiet run keeps.
+    if (options.quiet) return report;
     switch (options.mode) {
         case OutputMode::Lines:
             report.result = fileLine(path, outcome, structureNote, hashClause, finding,

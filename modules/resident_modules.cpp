@@ -325,7 +325,10 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
         }
         skipPending = false;
 
-        ResidentModule module;
+        // Filled in its place in the table, which is reserved for as many as are accepted (a
+        // copy of one, 128 bytes, was made with a string move that cost more than the tag's
+        // checks); an image refused below leaves the table unused.
+        ResidentModule& module = modules.emplace_back();
         module.startOffset = static_cast<std::uint32_t>(o);
         module.address = map.addressOf(o);
 
@@ -379,7 +382,6 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
                                k == 20 && init == 0)) {
             return failAt(invalidModule("init code address", o + tagField::init));
         }
-        modules.push_back(module);
     }
 
     if (skipPending) {

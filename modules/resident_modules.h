@@ -3,8 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "analysis/kickstart_layout.h"
@@ -31,8 +35,31 @@ struct ResidentModule {
     friend bool operator==(const ResidentModule&, const ResidentModule&) = default;
 };
 
+// Makes a table's new modules as a plain declaration does: their fields take their defaults and
+// the texts' unused bytes are left as they are. The library's own would clear each module whole
+// first (128 bytes, with a string store that costs more than the tag's checks).
+template <class T>
+struct TableAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TableAllocator<U>;
+    };
+    TableAllocator() = default;
+    template <class U>
+    TableAllocator(const TableAllocator<U>&) noexcept {}  // NOLINT: as the library's converts
+
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
 // The modules in the order found, which is ascending image offset.
-using ModuleTable = std::vector<ResidentModule>;
+using ModuleTable = std::vector<ResidentModule, TableAllocator<ResidentModule>>;
 
 inline constexpr std::size_t maxModules = 45;          // 256 KB and 512 KB images
 inline constexpr std::size_t maxModulesExtended = 70;  // 1 MB images

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/byte_order.h"
 
@@ -40,9 +41,10 @@ public:
     void assign(Bytes source, std::size_t length) {
         length_ = static_cast<std::uint8_t>(std::min({length, Capacity, source.size()}));
         if (source.size() >= stored) {
-            // Whole 16-byte pieces, which every compiler turns into plain vector moves.
-            for (std::size_t at = 0; at < stored; at += 16)
-                std::memcpy(bytes_ + at, source.data() + at, 16);
+            // Whole 16-byte pieces as vector moves, each written out: a loop of them, or of
+            // memcpy calls, is made one block copy again, which the compiler may do with a string
+            // move that costs more than the text's check.
+            copyPieces(source.data(), std::make_index_sequence<stored / 16>{});
         } else {
             std::memcpy(bytes_, source.data(), length_);
         }
@@ -70,6 +72,18 @@ public:
 private:
     // Room for the capacity rounded up to 16 bytes.
     static constexpr std::size_t stored = (Capacity + 15) / 16 * 16;
+
+    template <std::size_t... piece>
+    void copyPieces(const std::uint8_t* source, std::index_sequence<piece...>) {
+#if defined(__GNUC__)
+        typedef unsigned char Piece __attribute__((vector_size(16), aligned(1), may_alias));
+        ((*reinterpret_cast<Piece*>(bytes_ + 16 * piece) =
+              *reinterpret_cast<const Piece*>(source + 16 * piece)),
+         ...);
+#else
+        (std::memcpy(bytes_ + 16 * piece, source + 16 * piece, 16), ...);
+#endif
+    }
     std::uint8_t length_ = 0;
     unsigned char bytes_[stored];
 };
