@@ -572,9 +572,12 @@ public:
         // the memory low; with the structure it is three or four times that, and fewer wait.
         const bool smallResults =
             options_.quiet || (options_.mode == OutputMode::Lines && !options_.structure);
-        const std::size_t waiting = smallResults         ? smallResultsPerThread
-                                    : options_.structure ? largeResultsPerThread
-                                                         : OrderedPool<FileReport>::defaultResultsPerThread;
+        std::size_t waiting = OrderedPool<FileReport>::defaultResultsPerThread;
+        if (smallResults) {
+            waiting = smallResultsPerThread;
+        } else if (options_.structure) {
+            waiting = largeResultsPerThread;
+        }
         OrderedPool<FileReport> pool(
             list.items.size(), options_.jobs,
             [&](std::size_t k) {
