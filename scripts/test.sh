@@ -11,7 +11,7 @@
 # Environment: VINDLE_FUZZ_SECONDS sets how long the fuzz targets run in all (default 60; 0 builds
 # them only); VINDLE_PLATFORMS names the other platforms built and tested after this machine's own
 # (arm64: cross-built and run under qemu-user; windows: cross-built with mingw-w64 and run under
-# wine; arm64 alone by default until the Windows programs build on main).
+# wine; arm64 alone by default: the Windows suites still fail now and then, see docs/platforms.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -81,14 +81,18 @@ windows_step() {
     (cd build/windows && cpack -G ZIP >/dev/null)
     unzip -l build/windows/vindle-*-windows-x86_64.zip | grep -q 'vindle-check.exe' ||
         { echo "Windows: the zip holds no vindle-check.exe" >&2; return 1; }
-    local linux_names windows_names run not_run
+    local linux_names windows_names run skipped not_run
     test_names() { ctest --test-dir "$1" -N | sed -nE 's/^ *Test +#[0-9]+: ([^ ]+).*/\1/p' | sort; }
     linux_names=$(test_names build/test)
     windows_names=$(test_names build/windows)
     run=$(grep -c . <<<"$windows_names")
+    # A test that skips itself (its reason in the log) ran no check: it is not counted as passed.
+    skipped=$(grep -c '(Skipped)$' build/windows/ctest.log || true)
     not_run=$(comm -23 <(echo "$linux_names") <(echo "$windows_names") | grep -c . || true)
-    echo "Windows: $run tests run and passed, $not_run of the Linux suite's not run on Windows," \
-         "the programs compared as above; $((SECONDS - step_started)) s in all" >&2
+    echo "Windows: $((run - skipped)) tests run under wine, all passed; $skipped not run" \
+         "(skipped, below); $not_run of the Linux suite's not built for Windows; the programs" \
+         "compared as above; $((SECONDS - step_started)) s in all" >&2
+    sed -nE 's/^\s+[0-9]+ - (.*) \(Skipped\)$/Windows: not run: \1/p' build/windows/ctest.log >&2
     "$wineserver" -k >/dev/null 2>&1 || true
     trap - EXIT
 }
