@@ -11,12 +11,12 @@
 # Environment: VINDLE_FUZZ_SECONDS sets how long the fuzz targets run in all (default 60; 0 builds
 # them only); VINDLE_PLATFORMS names the other platforms built and tested after this machine's own
 # (arm64: cross-built and run under qemu-user; windows: cross-built with mingw-w64 and run under
-# wine; arm64 alone by default: the Windows suites still fail now and then, see docs/platforms.md).
+# wine; both by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
-platforms=${VINDLE_PLATFORMS-arm64}
+platforms=${VINDLE_PLATFORMS-arm64 windows}
 jobs=$(nproc)
 fuzz_seconds=${VINDLE_FUZZ_SECONDS:-60}
 if ! [[ "$fuzz_seconds" =~ ^[0-9]+$ ]]; then
@@ -64,13 +64,27 @@ windows_step() {
     cmake --build build/windows -j "$jobs"
     echo "Windows: build: $((SECONDS - started)) s" >&2
     started=$SECONDS
-    local ctest_status=0
-    # A test that does not end within two minutes under wine fails.
+    local ctest_status=0 second_run=""
+    # A test that does not end within two minutes under wine fails. Now and then wine cannot
+    # start a process at all (the test's own, in a hundredth of a second with no output): a test
+    # that fails is run once more, alone, and the step names each one that passed only then; a
+    # test that fails twice fails the step.
     ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 120 \
         >build/windows/ctest.log 2>&1 ||
         ctest_status=$?
     grep -E 'tests passed|tests failed|\*\*\*|FAILED' build/windows/ctest.log >&2 || true
-    [ "$ctest_status" -eq 0 ] || { tail -60 build/windows/ctest.log >&2; return 1; }
+    if [ "$ctest_status" -ne 0 ]; then
+        second_run=$(sed -nE 's/^\s+[0-9]+ - ([^ ]+).*\((Failed|Timeout|Not Run|SEGFAULT|Exception.*|Subprocess aborted)\)$/\1/p' \
+            build/windows/ctest.log)
+        ctest_status=0
+        ctest --test-dir build/windows --output-on-failure --rerun-failed --timeout 120 \
+            >build/windows/ctest-again.log 2>&1 ||
+            ctest_status=$?
+        grep -E 'tests passed|tests failed|\*\*\*|FAILED' build/windows/ctest-again.log >&2 || true
+        [ "$ctest_status" -eq 0 ] || { tail -60 build/windows/ctest-again.log >&2; return 1; }
+        [ -n "$second_run" ] || { tail -60 build/windows/ctest.log >&2; return 1; }
+        sed 's/^/Windows: passed on its second run under wine: /' <<<"$second_run" >&2
+    fi
     echo "Windows: suites under wine: $((SECONDS - started)) s" >&2
     started=$SECONDS
     tests/windows/compare_programs.sh build/test/cli/vindle-check build/test/cli/rom/vindle-rom \

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -74,8 +75,14 @@ bool makeNamedPipe(const std::filesystem::path&) {
 RunResult runProgram(const char* binary, const std::filesystem::path& folder,
                      const std::vector<std::string>& arguments, const RunSettings& settings) {
     if (settings.inChild) return {};
-    const std::filesystem::path outPath = folder / ".stdout";
-    const std::filesystem::path errPath = folder / ".stderr";
+    // Each run's files take names of their own. An ended child's handles may still be open for a
+    // moment after it is signalled, and a file deleted while a handle is open stays "delete
+    // pending" until the last one closes: the next run could not create one of the same name.
+    static std::atomic<unsigned> runs{0};
+    const std::wstring run = std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(runs.fetch_add(1));
+    const std::filesystem::path outPath = folder / (L".stdout-" + run);
+    const std::filesystem::path errPath = folder / (L".stderr-" + run);
     const std::wstring outName =
         settings.stdoutTo.empty() ? outPath.wstring() : wideText(settings.stdoutTo);
     HANDLE out = createForChild(outName, GENERIC_WRITE, CREATE_ALWAYS);
@@ -112,6 +119,7 @@ RunResult runProgram(const char* binary, const std::filesystem::path& folder,
                          err != INVALID_HANDLE_VALUE &&
                          ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                                           nullptr, where.c_str(), &start, &process);
+    const DWORD startError = started ? 0 : ::GetLastError();
     for (HANDLE handle : {in, out, err})
         if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     if (feed != INVALID_HANDLE_VALUE) {
@@ -140,6 +148,14 @@ RunResult runProgram(const char* binary, const std::filesystem::path& folder,
     }
     if (settings.stdoutTo.empty()) result.out = fileText(outPath);
     result.err = fileText(errPath);
+    // Said where a failed test shows it: which of the files or the start failed, and why.
+    if (!started) {
+        result.err += "runProgram: " + std::string(in == INVALID_HANDLE_VALUE    ? "standard input"
+                                                   : out == INVALID_HANDLE_VALUE ? "standard output"
+                                                   : err == INVALID_HANDLE_VALUE ? "standard error"
+                                                                                 : "the program") +
+                      " could not be set up (system error " + std::to_string(startError) + ")\n";
+    }
     std::error_code error;
     std::filesystem::remove(outPath, error);
     std::filesystem::remove(errPath, error);
