@@ -61,6 +61,16 @@ bool failedOnPath(const std::wstring& path) {
     return false;
 }
 
+// A folder, or a regular file and its size, from what the system says of it.
+void setKindAndSize(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, FileStatus& status) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        status.kind = FileKind::Folder;
+    } else {
+        status.kind = FileKind::Regular;
+        status.size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+    }
+}
+
 }  // namespace
 
 NativeFile standardInput() {
@@ -89,12 +99,7 @@ bool pathStatus(const std::string& path, Links, FileStatus& status) {
         return failedOnPath(wide);
     }
     status = {};
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        status.kind = FileKind::Folder;
-    } else {
-        status.kind = FileKind::Regular;
-        status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    }
+    setKindAndSize(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, status);
     return true;
 }
 
@@ -116,12 +121,7 @@ bool fileStatus(NativeFile file, FileStatus& status) {
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handleOf(file), &info)) return failedWithLastError();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        status.kind = FileKind::Folder;
-    } else {
-        status.kind = FileKind::Regular;
-        status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    }
+    setKindAndSize(info.dwFileAttributes, info.nFileSizeHigh, info.nFileSizeLow, status);
     return true;
 }
 
