@@ -111,19 +111,24 @@ Outcome<ImageBytes> readImageFile(const std::string& path) {
     return readImageFile(FileAt{.path = path.c_str()});
 }
 
-Outcome<ImageBytes> readImageFile(const FileAt& file) {
-    // Block devices are read by their capacity; pipes, sockets and character devices have no size
-    // and fail the size test like an empty file.
-    WholeFile read = readWholeFile(
-        file, {.maxSize = imageSize1M, .sizeFits = isImageSize, .blockDevices = true});
+namespace {
+
+// Block devices are read by their capacity; pipes, sockets and character devices have no size and
+// fail the size test like an empty file.
+constexpr FileLimits imageLimits{
+    .maxSize = imageSize1M, .sizeFits = isImageSize, .blockDevices = true};
+
+// The image a whole file's read gave, or the failure in the analysis's texts; path is where the
+// file was to be opened (null for a file opened already, which cannot fail to open).
+Outcome<ImageBytes> imageOf(WholeFile read, const char* path) {
     if (read.succeeded()) return std::move(*read.bytes);
     switch (read.failure) {
         case FileReadFailure::CannotOpen: {
             // A socket cannot be opened at all; like a pipe it is no file of any size. The type
             // is asked only to choose the text.
             platform::FileStatus status;
-            if (read.systemError == ENXIO &&
-                platform::pathStatus(file.path, platform::Links::Followed, status) &&
+            if (read.systemError == ENXIO && path != nullptr &&
+                platform::pathStatus(path, platform::Links::Followed, status) &&
                 status.kind == platform::FileKind::Socket) {
                 return wrongSizeFailure();
             }
@@ -142,6 +147,16 @@ Outcome<ImageBytes> readImageFile(const FileAt& file) {
             break;
     }
     return readFailure();
+}
+
+}  // namespace
+
+Outcome<ImageBytes> readImageFile(const FileAt& file) {
+    return imageOf(readWholeFile(file, imageLimits), file.path);
+}
+
+Outcome<ImageBytes> readImageFile(OpenedFile file) {
+    return imageOf(readWholeFile(std::move(file), imageLimits), nullptr);
 }
 
 Outcome<ImageBytes> readImageStream(std::istream& stream, std::uint64_t fileSize) {

@@ -132,6 +132,37 @@ struct FileAt {
 // The same for a file that may lie in a held folder.
 Outcome<ImageBytes> readImageFile(const FileAt& file);
 
+// A file opened to be read (platform::openToRead, openToReadIn), with what the open file says it
+// is (platform::fileStatus); closed when let go. A check that opens a file to learn its size reads
+// it from here, so that its name is looked up once.
+class OpenedFile {
+public:
+    OpenedFile() = default;
+    OpenedFile(platform::NativeFile file, const platform::FileStatus& status)
+        : file_(file), status_(status) {}
+    OpenedFile(OpenedFile&& other) noexcept
+        : file_(std::exchange(other.file_, platform::noFile)), status_(other.status_) {}
+    OpenedFile& operator=(OpenedFile&& other) noexcept {
+        std::swap(file_, other.file_);
+        std::swap(status_, other.status_);
+        return *this;
+    }
+    ~OpenedFile() {
+        if (file_ != platform::noFile) platform::closeFile(file_);
+    }
+    bool isOpen() const { return file_ != platform::noFile; }
+    platform::NativeFile get() const { return file_; }
+    const platform::FileStatus& status() const { return status_; }
+
+private:
+    platform::NativeFile file_ = platform::noFile;
+    platform::FileStatus status_;
+};
+
+// The same for a file opened already, read from where it stands (its start, for a file just
+// opened); it is closed before this returns.
+Outcome<ImageBytes> readImageFile(OpenedFile file);
+
 // The size, allocation and read stages over a stream already opened, whose length was found to be
 // fileSize. A stream that delivers fewer bytes fails with the read text.
 Outcome<ImageBytes> readImageStream(std::istream& stream, std::uint64_t fileSize);

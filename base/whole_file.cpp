@@ -10,20 +10,6 @@ namespace vindle {
 
 namespace {
 
-class OpenFile {
-public:
-    explicit OpenFile(platform::NativeFile file) : file_(file) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
-        if (file_ != platform::noFile) platform::closeFile(file_);
-    }
-    platform::NativeFile get() const { return file_; }
-
-private:
-    platform::NativeFile file_;
-};
-
 WholeFile failed(FileReadFailure failure, int systemError = 0, std::uint64_t size = 0) {
     WholeFile file;
     file.failure = failure;
@@ -40,21 +26,29 @@ WholeFile readWholeFile(const std::string& path, const FileLimits& limits) {
 
 WholeFile readWholeFile(const FileAt& place, const FileLimits& limits) {
     const bool held = place.folder != FileAt::noFolder;
-    const platform::NativeFile opened = held ? platform::openToReadIn(place.folder, place.name)
-                                             : platform::openToRead(place.path);
+    const platform::NativeFile opened =
+        held ? platform::openToReadIn(place.folder, place.name, platform::Links::Followed)
+             : platform::openToRead(place.path);
     if (opened == platform::noFile) return failed(FileReadFailure::CannotOpen, errno);
-    const OpenFile file(opened);
     platform::FileStatus status;
-    if (!platform::fileStatus(file.get(), status)) {
-        return failed(FileReadFailure::CannotExamine, errno);
+    if (!platform::fileStatus(opened, status)) {
+        const int error = errno;
+        platform::closeFile(opened);
+        return failed(FileReadFailure::CannotExamine, error);
     }
+    return readWholeFile(OpenedFile(opened, status), limits);
+}
+
+WholeFile readWholeFile(OpenedFile opened, const FileLimits& limits) {
+    const platform::NativeFile file = opened.get();
+    const platform::FileStatus& status = opened.status();
     if (status.kind == platform::FileKind::Folder) return failed(FileReadFailure::Folder);
 
     std::uint64_t size = 0;
     if (status.kind == platform::FileKind::Regular) {
         size = status.size;
     } else if (status.kind == platform::FileKind::BlockDevice && limits.blockDevices) {
-        size = platform::deviceCapacity(file.get());
+        size = platform::deviceCapacity(file);
     } else {
         return failed(FileReadFailure::NotAFile);
     }
@@ -71,14 +65,14 @@ WholeFile readWholeFile(const FileAt& place, const FileLimits& limits) {
     bool waiting = false;
     while (done < bytes.size()) {
         const std::ptrdiff_t got =
-            platform::readSome(file.get(), bytes.data() + done, bytes.size() - done);
+            platform::readSome(file, bytes.data() + done, bytes.size() - done);
         if (got > 0) {
             done += static_cast<std::size_t>(got);
         } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !waiting) {
             // The file was opened not to wait; a file system that refuses such a read (a
             // network or user-space one may) is read waiting, as any file is. Local files never
             // ask, so they cost no call for it.
-            waiting = platform::waitOnReads(file.get());
+            waiting = platform::waitOnReads(file);
             if (!waiting) return failed(FileReadFailure::ReadError, errno, size);
         } else if (got == 0 || errno != EINTR) {
             // Cut short under us, or a failed read.

@@ -47,5 +47,8 @@ struct FileLimits {
 WholeFile readWholeFile(const std::string& path, const FileLimits& limits);
 // The same for a file that may lie in a held folder (see FileAt).
 WholeFile readWholeFile(const FileAt& file, const FileLimits& limits);
+// The same for a file opened already, read from where it stands, its kind and size as its status
+// says; it is closed before this returns.
+WholeFile readWholeFile(OpenedFile file, const FileLimits& limits);
 
 }  // namespace vindle

@@ -298,29 +298,33 @@ std::optional<InputError> openError(const std::string& path) {
 
 namespace {
 
-FileReport checkFileAt(const FileAt& file, const std::string& path, const Options& options);
+FileReport checkFileAt(const FileAt& file, OpenedFile opened, const std::string& path,
+                       const Options& options);
 
 }  // namespace
 
 FileReport checkItem(const PathItem& item, const Options& options) {
     if (item.error) return errorReport(item.path, *item.error, options);
-    const SizeVerdict verdict = takenBySize(item);
+    OpenedFile opened;
+    const SizeVerdict verdict = takenBySize(item, opened);
     if (verdict != SizeVerdict::Taken) {
         FileReport report;
         report.leftOut = true;
         if (verdict == SizeVerdict::PassedOver) report.passedOver = 1;
         return report;
     }
-    return checkFileAt(item.file(), item.path, options);
+    return checkFileAt(item.file(), std::move(opened), item.path, options);
 }
 
 FileReport checkFile(const std::string& path, const Options& options) {
-    return checkFileAt(FileAt{.path = path.c_str()}, path, options);
+    return checkFileAt(FileAt{.path = path.c_str()}, {}, path, options);
 }
 
 namespace {
 
-FileReport checkFileAt(const FileAt& file, const std::string& path, const Options& options) {
+// opened: the file, where its size was asked of it open (see takenBySize); else it is opened here.
+FileReport checkFileAt(const FileAt& file, OpenedFile opened, const std::string& path,
+                       const Options& options) {
     if (path == standardInputName) return checkStandardInput(options);
     // An archive is known by its name first, so one of an image's size is opened as what it is.
     const bool archiveNamed = hasArchiveName(path) || hasLzxName(path);
@@ -336,7 +340,8 @@ FileReport checkFileAt(const FileAt& file, const std::string& path, const Option
     AnalysisOutcome outcome = AnalysisOutcome::failure({});
     // The bytes of a file that was read whole and then refused, for its forms and hashes.
     std::optional<ImageBytes> read;
-    Outcome<ImageBytes> image = readImageFile(file);
+    Outcome<ImageBytes> image =
+        opened.isOpen() ? readImageFile(std::move(opened)) : readImageFile(file);
     if (image.succeeded()) {
         if (showsStructure) structure = describeStructure(image.value());
         ImageAnalysis analysis = analyseImageKeeping(std::move(image).value());

@@ -149,15 +149,42 @@ HeldFolder::~HeldFolder() {
     heldFolders.fetch_sub(1);
 }
 
+namespace {
+
+SizeVerdict verdictOn(const platform::FileStatus& status) {
+    if (status.kind != platform::FileKind::Regular) return SizeVerdict::Gone;
+    return takenSize(status.size) ? SizeVerdict::Taken : SizeVerdict::PassedOver;
+}
+
+}  // namespace
+
 SizeVerdict takenBySize(const PathItem& item) {
     if (!item.sizeLeft) return SizeVerdict::Taken;
     platform::FileStatus status;
     if (!platform::statusIn(item.folder->descriptor(), item.path.c_str() + item.nameAt,
-                            platform::Links::NotFollowed, status) ||
-        status.kind != platform::FileKind::Regular) {
+                            platform::Links::NotFollowed, status)) {
         return SizeVerdict::Gone;
     }
-    return takenSize(status.size) ? SizeVerdict::Taken : SizeVerdict::PassedOver;
+    return verdictOn(status);
+}
+
+SizeVerdict takenBySize(const PathItem& item, OpenedFile& opened) {
+    if (!item.sizeLeft) return SizeVerdict::Taken;
+    const platform::NativeFile file = platform::openToReadIn(
+        item.folder->descriptor(), item.path.c_str() + item.nameAt, platform::Links::NotFollowed);
+    if (file == platform::noFile) return takenBySize(item);
+    platform::FileStatus status;
+    if (!platform::fileStatus(file, status)) {
+        platform::closeFile(file);
+        return takenBySize(item);
+    }
+    const SizeVerdict verdict = verdictOn(status);
+    if (verdict == SizeVerdict::Taken) {
+        opened = OpenedFile(file, status);
+    } else {
+        platform::closeFile(file);
+    }
+    return verdict;
 }
 
 FileAt PathItem::file() const {

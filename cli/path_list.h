@@ -75,6 +75,12 @@ enum class SizeVerdict {
     Gone,        // no longer a regular file (removed, replaced meanwhile): left out unsaid
 };
 SizeVerdict takenBySize(const PathItem& item);
+// The same, decided by the file itself: it is opened once by its name in its folder (a link put
+// in its place is not followed, a pipe not waited on), its kind and size are asked of the open
+// file, and a taken file is then read from that opening (opened), its name not looked up again.
+// Where it cannot be opened, opened stays closed and the verdict is takenBySize's; the check then
+// opens the file as any other, and says why it cannot.
+SizeVerdict takenBySize(const PathItem& item, OpenedFile& opened);
 
 // The paths to check, in command-line order. With recursive, a folder stands for the regular files
 // below it of an image's size (256 KB, 512 KB, 1 MB) or of a form's (a multiple of 128 KB up to

@@ -55,8 +55,8 @@ bool statusIn(NativeFile folder, const char* name, Links links, FileStatus& stat
 // waits for a carrier opens at once (or fails) instead of hanging. noFile on failure.
 NativeFile openToRead(const std::string& path);
 // The same for the file name in a folder that a walk holds open (see openFolder): the name is
-// looked up in that folder alone.
-NativeFile openToReadIn(NativeFile folder, const char* name);
+// looked up in that folder alone. With Links::NotFollowed a name that is a link fails (ELOOP).
+NativeFile openToReadIn(NativeFile folder, const char* name, Links links);
 // The bytes read, 0 at the end, -1 on failure (EAGAIN for a file opened not to wait that has
 // nothing yet).
 std::ptrdiff_t readSome(NativeFile file, void* data, std::size_t size);

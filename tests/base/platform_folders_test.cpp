@@ -75,7 +75,7 @@ TEST_F(PlatformFolders, AHeldFolderOpensItsFilesAndSubfoldersByTheirNames) {
     entriesOf(reading);
     // Where the system holds no folders, the files are opened by their paths instead.
     if (held == noFile) GTEST_SKIP() << "this system's walk holds no folders";
-    const NativeFile file = openToReadIn(held, "kick.rom");
+    const NativeFile file = openToReadIn(held, "kick.rom", Links::Followed);
     ASSERT_NE(file, noFile);
     FileStatus status;
     ASSERT_TRUE(fileStatus(file, status));

@@ -11,6 +11,7 @@
 
 #include "base/whole_file.h"
 #include "tests/support/image_builder.h"
+#include "tests/support/program_run.h"
 
 namespace vindle::cli {
 namespace {
@@ -115,6 +116,96 @@ TEST(PathList, SizesLeftToTheCheckTakeWhatTheWalkTakes) {
     EXPECT_EQ(taken, expected);
     EXPECT_EQ(passedOver, looked.passedOver);
     EXPECT_EQ(passedOver, 2u);
+    fs::remove_all(root);
+}
+
+// What takes a file's place between the walk and the check.
+enum class Meanwhile { Nothing, Removed, Pipe, Folder, Link, Locked };
+
+struct MeanwhileCase {
+    const char* name;
+    std::size_t size;
+    Meanwhile change;
+    SizeVerdict verdict;
+};
+
+// A file whose size the walk left to the check is opened once to decide on it, and the decision is
+// the one made by looking its name up: whatever took its place after the walk (a named pipe that
+// nobody writes to, a folder, a link) is gone, at once; a file of no image's or form's size is
+// passed over; a taken file is read from that opening and gives its own bytes; one that cannot be
+// opened is still taken, left closed, for the check to open and say why it cannot. Nothing stays
+// open afterwards.
+TEST(PathList, AFileOpenedToLearnItsSizeIsDecidedAsByItsNameAndReadFromThatOpening) {
+    // clang-format off
+    const std::vector<MeanwhileCase> cases = {
+        {"a.rom",      0x80000, Meanwhile::Nothing, SizeVerdict::Taken},
+        {"b.bin",      0x20000, Meanwhile::Nothing, SizeVerdict::Taken},  // a form's size
+        {"c.txt",      12,      Meanwhile::Nothing, SizeVerdict::PassedOver},
+        {"d.rom",      0x40001, Meanwhile::Nothing, SizeVerdict::PassedOver},
+        {"folder.rom", 0x40000, Meanwhile::Folder,  SizeVerdict::Gone},
+        {"gone.rom",   0x40000, Meanwhile::Removed, SizeVerdict::Gone},
+        {"link.rom",   0x40000, Meanwhile::Link,    SizeVerdict::Gone},
+        {"locked.rom", 0x40000, Meanwhile::Locked,  SizeVerdict::Taken},
+        {"pipe.rom",   0x40000, Meanwhile::Pipe,    SizeVerdict::Gone},
+    };  // in the order of the walk
+    // clang-format on
+    const fs::path root = testing::tempPath("walk-opened-for-size");
+    fs::remove_all(root);
+    fs::create_directories(root);
+    for (const MeanwhileCase& c : cases) {
+        std::ofstream(root / c.name, std::ios::binary) << std::string(c.size, c.name[0]);
+    }
+    const PathList list = collectPaths({root.string()}, true, FolderSizes::LeftToTheCheck);
+    ASSERT_EQ(list.items.size(), cases.size());
+    if (!list.items.front().sizeLeft) GTEST_SKIP() << "this system's walk holds no folders";
+
+    bool readable = true;  // the locked file, by one whom the rights do not stop
+    for (const MeanwhileCase& c : cases) {
+        const fs::path path = root / c.name;
+        switch (c.change) {
+            case Meanwhile::Nothing:
+                break;
+            case Meanwhile::Removed:
+                fs::remove(path);
+                break;
+            case Meanwhile::Pipe:
+                fs::remove(path);
+                if (!testing::makeNamedPipe(path)) fs::create_directory(path);
+                break;
+            case Meanwhile::Folder:
+                fs::remove(path);
+                fs::create_directory(path);
+                break;
+            case Meanwhile::Link:
+                fs::remove(path);
+                fs::create_symlink("a.rom", path);
+                break;
+            case Meanwhile::Locked:
+                fs::permissions(path, fs::perms::none);
+                readable = std::ifstream(path).is_open();
+                break;
+        }
+    }
+    const std::size_t before = openDescriptors();
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const MeanwhileCase& c = cases[k];
+        const PathItem& item = list.items[k];
+        ASSERT_EQ(item.path, (root / c.name).string());
+        ASSERT_TRUE(item.sizeLeft) << c.name;
+        OpenedFile opened;
+        EXPECT_EQ(takenBySize(item, opened), c.verdict) << c.name;
+        EXPECT_EQ(takenBySize(item), c.verdict) << c.name;
+        const bool opens = c.verdict == SizeVerdict::Taken &&
+                           (c.change != Meanwhile::Locked || readable);
+        EXPECT_EQ(opened.isOpen(), opens) << c.name;
+        if (!opened.isOpen()) continue;
+        const WholeFile read = readWholeFile(std::move(opened), {.maxSize = 0x100000});
+        ASSERT_TRUE(read.succeeded()) << c.name;
+        EXPECT_EQ(std::string(read.bytes->begin(), read.bytes->end()),
+                  std::string(c.size, c.name[0]));
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    fs::permissions(root / "locked.rom", fs::perms::owner_all);
     fs::remove_all(root);
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // End-to-end tests of vindle-check that need a POSIX system's own means: a limit on the file size
-// set in the program's process, a reader that goes away, and a terminal for its output.
+// set in the program's process, a reader that goes away, a terminal for its output, and a user
+// whom a file's rights keep out.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -195,6 +197,58 @@ TEST_F(VindleCheckTest, AReportOnATerminalShowsItsControlBytesEscaped) {
     escaped.replace(escaped.find(raw), raw.size(), "\\2330;33m\\aguard 1.2\\r\\n\\2330m");
     EXPECT_EQ(shown.out, escaped);
     EXPECT_EQ(shown.out.find('\x1B'), std::string::npos);
+}
+
+// A user whom the rights keep out, for the program's run: the run itself when it is not root's,
+// else the unprivileged user it becomes (exit status 77 where it cannot).
+void asUserKeptOut() {
+    if (::geteuid() != 0) return;
+    constexpr uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+        ::_exit(77);
+    }
+}
+
+// An image that cannot be opened, found in a folder, is reported where it stands in the run with
+// the words a named one gets, and the run goes on, in every mode and on any number of threads.
+TEST_F(VindleCheckTest, AnImageFoundThatCannotBeOpenedIsReportedAsANamedOneIs) {
+    const fs::path roms = folder_ / "roms";
+    fs::create_directories(roms);
+    fs::copy_file(folder_ / "ok.rom", roms / "a.rom");
+    fs::copy_file(folder_ / "ok.rom", roms / "locked.rom");
+    fs::copy_file(folder_ / "ok.rom", roms / "z.rom");
+    writeFile(roms / "notes.txt", std::string("kickstart notes\n"));
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(roms, fs::status(folder_).permissions());
+    fs::permissions(roms / "locked.rom", fs::perms::none);
+    const std::string okAt =
+        "OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident modules\n";
+    const std::string passedOver =
+        "vindle-check: 1 file was passed over: no image or form has its size\n";
+    for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
+             {}, {"-q"}, {"--json"}, {"--report"}}) {
+        std::vector<std::string> found{"-r", "-j", "1", "roms"};
+        found.insert(found.end(), mode.begin(), mode.end());
+        std::vector<std::string> named{"roms/a.rom", "roms/locked.rom", "roms/z.rom"};
+        named.insert(named.end(), mode.begin(), mode.end());
+        const RunResult one = run(found, {}, asUserKeptOut);
+        if (one.status == 77) GTEST_SKIP() << "no user here whom the rights keep out";
+        const RunResult byName = run(named, {}, asUserKeptOut);
+        EXPECT_EQ(one.out, byName.out);
+        EXPECT_EQ(one.err, byName.err + passedOver);
+        EXPECT_EQ(one.status, byName.status);
+        EXPECT_NE(one.err.find("roms/locked.rom: cannot be opened: Permission denied\n"),
+                  std::string::npos);
+        if (mode.empty()) {
+            EXPECT_EQ(one.out, "roms/a.rom: " + okAt + "roms/z.rom: " + okAt);
+        }
+        found[2] = "8";
+        const RunResult eight = run(found, {}, asUserKeptOut);
+        EXPECT_EQ(eight.out, one.out);
+        EXPECT_EQ(eight.err, one.err);
+    }
+    fs::permissions(roms / "locked.rom", fs::perms::owner_all);
 }
 
 }  // namespace

@@ -84,10 +84,12 @@ NativeFile openToRead(const std::string& path) {
     return opened < 0 ? noFile : opened;
 }
 
-NativeFile openToReadIn(NativeFile folder, const char* name) {
+NativeFile openToReadIn(NativeFile folder, const char* name, Links links) {
+    const int flags =
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Followed ? 0 : O_NOFOLLOW);
     int opened;
     do {
-        opened = ::openat(static_cast<int>(folder), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        opened = ::openat(static_cast<int>(folder), name, flags);
     } while (opened < 0 && errno == EINTR);
     return opened < 0 ? noFile : opened;
 }

@@ -143,7 +143,7 @@ bool statusIn(NativeFile, const char*, Links, FileStatus&) {
     return false;
 }
 
-NativeFile openToReadIn(NativeFile, const char*) {
+NativeFile openToReadIn(NativeFile, const char*, Links) {
     errno = EBADF;
     return noFile;
 }
