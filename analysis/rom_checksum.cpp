@@ -11,7 +11,20 @@ namespace vindle {
 
 namespace {
 
-using Columns = WordColumns::State;
+// The words are summed in columns, four groups of eight side by side: for each column the sum
+// modulo 2^32 of the words as the host loaded them and the sum of their odd bytes; then the sums
+// of each byte place of a word (most significant first) over the columns added up since.
+struct Columns {
+    static constexpr std::size_t groups = 4;
+    static constexpr std::size_t lanes = 8;
+
+    alignas(32) std::uint32_t loaded[groups][lanes] = {};
+    alignas(32) std::uint32_t odd[groups][lanes] = {};
+    alignas(32) std::uint32_t places[4][lanes] = {};
+    std::size_t rows = 0;       // rows added to the columns since they were last added up
+    std::size_t placeRows = 0;  // rows in places since they were last added to total
+    std::uint64_t total = 0;
+};
 
 // A column of byte sums holds 16 bits: 256 rows of bytes up to 0xFF stay below 2^16.
 constexpr std::size_t rowsPerColumn = 256;
@@ -44,10 +57,10 @@ std::uint64_t weighted(const PlaceSums& sums) {
 
 std::uint64_t totalOf(const Columns& columns) {
     std::uint64_t total = columns.total;
-    for (std::size_t lane = 0; lane < WordColumns::lanes; ++lane) {
+    for (std::size_t lane = 0; lane < Columns::lanes; ++lane) {
         total += weighted({columns.places[0][lane], columns.places[1][lane],
                            columns.places[2][lane], columns.places[3][lane]});
-        for (std::size_t group = 0; group < WordColumns::groups; ++group)
+        for (std::size_t group = 0; group < Columns::groups; ++group)
             total += weighted(placeSumsOf(columns.loaded[group][lane], columns.odd[group][lane]));
     }
     return total;
@@ -60,13 +73,12 @@ std::uint64_t totalOf(const Columns& columns) {
 // only). Those two give the sums of each byte place (see placeSumsOf), which are added up every
 // 256 rows and weighted into the exact sum at the end. A vector takes one shift and two additions,
 // one operation fewer than swapping its bytes and keeping the high halves apart, so the pass runs
-// at the speed of loading the words. The columns live in registers during a call and in the state
-// between calls, however the pass is cut into parts.
+// at the speed of loading the words. The columns live in registers during the pass.
 VINDLE_VECTOR_CLONES void addWords(Columns& columns, const std::uint8_t* bytes, std::size_t words) {
     std::size_t word = 0;
 #if VINDLE_WORD_VECTORS
-    static_assert(WordColumns::lanes == wordVectorLength && WordColumns::groups == 4);
-    constexpr std::size_t rowWords = WordColumns::groups * wordVectorLength;
+    static_assert(Columns::lanes == wordVectorLength && Columns::groups == 4);
+    constexpr std::size_t rowWords = Columns::groups * wordVectorLength;
     if (words >= rowWords) {
         typedef std::uint16_t HalfVector __attribute__((vector_size(sizeof(WordVector))));
         // The columns are named registers, loaded and stored whole at the state's aligned rows (a
@@ -109,10 +121,10 @@ VINDLE_VECTOR_CLONES void addWords(Columns& columns, const std::uint8_t* bytes, 
             *row(columns.places[2]) = third, *row(columns.places[3]) = fourth;
             if ((columns.placeRows += rowsPerColumn) == rowsPerPlace) {
                 std::uint64_t total = columns.total;
-                for (std::size_t lane = 0; lane < WordColumns::lanes; ++lane)
+                for (std::size_t lane = 0; lane < Columns::lanes; ++lane)
                     total += weighted({first[lane], second[lane], third[lane], fourth[lane]});
                 columns.total = total;
-                for (std::uint32_t(&sums)[WordColumns::lanes] : columns.places)
+                for (std::uint32_t(&sums)[Columns::lanes] : columns.places)
                     *row(sums) = WordVector{};
                 columns.placeRows = 0;
             }
@@ -147,18 +159,10 @@ VINDLE_VECTOR_CLONES void addWords(Columns& columns, const std::uint8_t* bytes, 
 
 }  // namespace
 
-void WordColumns::add(Bytes bytes) {
-    addWords(state_, bytes.data(), bytes.size() / 4);
-}
-
-std::uint64_t WordColumns::total() const {
-    return totalOf(state_);
-}
-
 std::uint64_t exactWordSum(Bytes window) {
-    WordColumns columns;
-    columns.add(window);
-    return columns.total();
+    Columns columns;
+    addWords(columns, window.data(), window.size() / 4);
+    return totalOf(columns);
 }
 
 std::uint32_t romSumOf(std::uint64_t exactSum) {
@@ -170,27 +174,6 @@ std::uint32_t romSumOf(std::uint64_t exactSum) {
 
 std::uint32_t romChecksum(Bytes window) {
     return romSumOf(exactWordSum(window));
-}
-
-RomSumWalk::RomSumWalk(Bytes image, std::size_t start)
-    : image_(image), start_(std::min(start, image.size())), done_(start_) {}
-
-void RomSumWalk::advance(std::size_t offset) {
-    const std::size_t size = image_.size();
-    const std::size_t to = std::min(size, (std::min(offset, size) / block + 1) * block);
-    sum_.add(image_.subspan(done_, to - done_));
-    done_ = to;
-}
-
-std::uint32_t RomSumWalk::romSum(std::size_t from, std::size_t length) {
-    const std::size_t size = image_.size();
-    if (from + length != size || (from != start_ && from != 0)) {
-        return romChecksum(image_.subspan(from, length));
-    }
-    reach(size);
-    std::uint64_t sum = sum_.total();
-    if (from < start_) sum += exactWordSum(image_.subspan(0, start_));
-    return romSumOf(sum);
 }
 
 ChecksumResult verifyRomChecksum(Bytes window, bool noChecksum, std::uint32_t storedChecksum) {

@@ -3,11 +3,10 @@
 //
 // - floorSum: the fastest kernel this machine has for summing the words the ROM checksum covers
 //   (whole-word loads and a byte swap, built for AVX2 where the processor has it; a plain 32-bit
-//   sum with no carry to keep, in one or two registers of columns, the faster counts), over
+//   sum with no carry to keep, in one, two or four registers of columns, the fastest counts), over
 //   exactly those words: the whole of a 256 KB or 512 KB image,
 //   the upper half of the 1 MB one. Any check of the ROM checksum must at least do this.
-// - romChecksumAlone: the ROM checksum over the same words; romSumWalk: the same sum made block
-//   by block, as the resident scan asks for it (RomSumWalk).
+// - romChecksumAlone: the ROM checksum over the same words.
 // - analysis: analyseImageBytes on a Kickstart-like image whose modules cover its code.
 // - analysisOfSearchedCode: the same on an image whose code lies between the modules, so that the
 //   tag search runs over it (about one 0x4A byte in a hundred, as in ROM code).
@@ -117,22 +116,6 @@ void romChecksumAlone(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.length));
 }
 
-// The ROM checksum as the analysis sums it: block by block as the scan asks, then finished.
-void romSumWalk(benchmark::State& state) {
-    const Prepared& image = prepared(static_cast<std::size_t>(state.range(0)), false);
-    const Bytes bytes = image.bytes;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(bytes.data());
-        RomSumWalk walk(bytes, image.from);
-        for (std::size_t offset = image.from; offset < bytes.size(); offset += 256)
-            walk.reach(offset);
-        std::uint32_t sum = walk.romSum(image.from, image.length);
-        benchmark::DoNotOptimize(sum);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.length));
-}
-
 void analyse(benchmark::State& state, bool codeIsSearched) {
     ImageBytes bytes = prepared(static_cast<std::size_t>(state.range(0)), codeIsSearched).bytes;
     const std::size_t size = bytes.size();
@@ -232,8 +215,8 @@ void mapAndSum(benchmark::State& state) {
 #define VINDLE_SIZES ->Arg(0x40000)->Arg(0x80000)->Arg(0x100000)->Unit(benchmark::kMicrosecond)
 BENCHMARK_TEMPLATE(floorSum, 1) VINDLE_SIZES;
 BENCHMARK_TEMPLATE(floorSum, 2) VINDLE_SIZES;
+BENCHMARK_TEMPLATE(floorSum, 4) VINDLE_SIZES;
 BENCHMARK(romChecksumAlone) VINDLE_SIZES;
-BENCHMARK(romSumWalk) VINDLE_SIZES;
 BENCHMARK(analysis) VINDLE_SIZES;
 BENCHMARK(analysisOfSearchedCode) VINDLE_SIZES;
 BENCHMARK(floorReadAndSum) VINDLE_SIZES;
@@ -266,13 +249,14 @@ public:
         return time == times_.end() ? 0.0 : time->second;
     }
 
-    // The floor is the faster of the two summing kernels, size by size.
+    // The floor is the fastest of the summing kernels, size by size.
     double floorOf(const std::string& arg) const {
-        const double one = timeOf("floorSum<1>/" + arg);
-        const double two = timeOf("floorSum<2>/" + arg);
-        if (one <= 0.0) return two;
-        if (two <= 0.0) return one;
-        return std::min(one, two);
+        double best = 0.0;
+        for (const char* kernel : {"floorSum<1>/", "floorSum<2>/", "floorSum<4>/"}) {
+            const double time = timeOf(kernel + arg);
+            if (time > 0.0 && (best <= 0.0 || time < best)) best = time;
+        }
+        return best;
     }
 
     // goal 0: a figure with no goal.
@@ -314,8 +298,6 @@ int main(int argc, char** argv) {
     reporter.printRatios("analysis / best summing kernel over the covered words", "analysis", "",
                          1.5);
     reporter.printRatios("ROM checksum alone / best summing kernel", "romChecksumAlone", "", 0.0);
-    reporter.printRatios("ROM checksum as the scan's block walk sums it / the checksum alone",
-                         "romSumWalk", "romChecksumAlone", 0.0);
     // No goal: the tag search reads what no module covers, here nearly the whole file (both halves
     // of a 1 MB image, twice the words the checksum covers), a pass of its own.
     reporter.printRatios("analysis of searched code / best summing kernel (a yardstick)",

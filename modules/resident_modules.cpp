@@ -278,9 +278,6 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
                                  static_cast<unsigned>(*first + tagField::matchTag)));
     }
 
-    const auto sumAhead = [walk = input.sumWalk](std::size_t offset) {
-        if (walk != nullptr) walk->reach(offset);
-    };
     // The image answers to mappedBase + 1 up to the window's last byte: the ROM's first bytes
     // hold no module.
     AddressMap map(0, static_cast<std::uint32_t>(fileSize), std::uint32_t{*highWord} << 16);
@@ -293,12 +290,10 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
     bool skipPending = false;
 
     for (;;) {
-        sumAhead(searchStart + residentTagSize - 1);
         const std::optional<std::size_t> found = nextMatchWord(image, searchStart);
         if (!found) break;
         const std::size_t o = *found;
         if (fileSize - o < residentTagSize) return tooShort();
-        sumAhead(o + residentTagSize - 1);
 
         const std::size_t k = modules.size();
         if (!input.isExtended && k >= maxModules) {
@@ -344,7 +339,6 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
 
         const std::uint32_t name = tag.nameAddress;
         if (inside(name)) {
-            sumAhead(map.offsetOf(name) + nameCapacity);
             if (!checkRomText(image, map.offsetOf(name), nameCapacity, input.isExtended,
                               module.name)) {
                 return failAt(invalidModule("name string", map.offsetOf(name)));
@@ -358,7 +352,6 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
         const std::uint32_t version = tag.idStringAddress;
         if (!inside(version)) return failAt(invalidModule("version address", o + tagField::idString));
         const std::size_t versionOffset = map.offsetOf(version);
-        sumAhead(versionOffset + idStringCapacity);
         if (!checkRomText(image, versionOffset, idStringCapacity, input.isExtended,
                           module.idString)) {
             const IdStringException* exception =

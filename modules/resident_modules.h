@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "analysis/kickstart_layout.h"
-#include "analysis/rom_checksum.h"
 #include "base/byte_order.h"
 #include "base/outcome.h"
 #include "modules/rom_text.h"
@@ -73,9 +72,6 @@ struct ScanInput {
     unsigned romIndex = 0;
     unsigned variantCode = 0;
     unsigned expectedModules = 0;
-    // When given, the scan has it sum each part of the image just before looking at it, so that
-    // the ROM checksum after the scan reads the image from memory no more.
-    RomSumWalk* sumWalk = nullptr;
 };
 
 struct ScanResult {

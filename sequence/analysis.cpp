@@ -42,21 +42,22 @@ AnalysisOutcome analyseHeld(ImageBytes& bytes) {
     result.effectiveEntry = identification.effectiveEntry;
     result.variantCode = identification.variantCode;
 
-    // The checksum covers the whole image, or the upper half of a 1 MB one whose tags go on there
-    // (as they do in most): the words from there on are summed as the scan reads them.
-    RomSumWalk sumWalk(image, loaded.isExtended ? upperHalfOffset : 0);
     ScanOutcome scan =
         scanResidentModules({image, loaded.isExtended, result.romIndex, result.variantCode,
-                             result.effectiveEntry.expectedModules, &sumWalk});
+                             result.effectiveEntry.expectedModules});
     if (!scan.succeeded()) return AnalysisOutcome::failureOf(scan);
     ScanResult& found = scan.value();
     result.modules = std::move(found.modules);
     result.halfOffset = found.halfOffset;
     loaded.size = found.size;
 
-    // Nothing fails from here on: the image is accepted and only described.
-    ChecksumResult checksum = judgeRomSum(sumWalk.romSum(result.halfOffset, loaded.size),
-                                          result.effectiveEntry.noChecksum, result.storedChecksum);
+    // Nothing fails from here on: the image is accepted and only described. The checksum covers
+    // the whole image, or the upper half of a 1 MB one whose tags go on there (as they do in most),
+    // in one straight pass: the image was just read, and a pass taken in blocks beside the scan
+    // ran no faster.
+    ChecksumResult checksum =
+        verifyRomChecksum(image.subspan(result.halfOffset, loaded.size),
+                          result.effectiveEntry.noChecksum, result.storedChecksum);
     result.verdict = checksum.verdict;
     result.verdictText = std::move(checksum.verdictText);
 

@@ -81,58 +81,14 @@ TEST(RomChecksum, EqualsTheWordByWordSumForEveryLengthAndAlignment) {
     EXPECT_EQ(romChecksum(allOnes), referenceChecksum(allOnes));
 }
 
-// The walk's sum must not depend on how far and in which order a reader asked for the image:
-// every pattern of requests gives the sum of the window summed at once.
-TEST(RomSumWalk, GivesTheWindowsSumWhateverTheReaderAskedFor) {
-    std::mt19937 random(7);
-    struct Window {
-        std::size_t from;
-        std::size_t length;
-    };
-    for (const std::size_t size :
-         {std::size_t{0x40000}, std::size_t{0x80000}, std::size_t{0x100000}}) {
-        std::vector<std::uint8_t> image(size);
-        for (std::uint8_t& byte : image)
-            byte = static_cast<std::uint8_t>(random() | (random() & 1 ? 0xF0 : 0));
-        const std::vector<std::vector<std::size_t>> patterns = {
-            {},
-            {0},
-            {25, 0x3FFF, 0x4000, 0x4001, 0x9000, 0x1234, size - 1},
-            {size / 2 + 3, 17, size + 100},
-            {size},
-        };
-        std::vector<std::size_t> starts = {0};
-        if (size == 0x100000) starts.push_back(0x80000);
-        for (const std::size_t start : starts) {
-            const Window windows[] = {{0, size}, {start, size - start}, {0x100, size - 0x200}};
-            for (const std::vector<std::size_t>& pattern : patterns) {
-                for (const Window& window : windows) {
-                    SCOPED_TRACE(::testing::Message()
-                                 << "size " << size << " start " << start << " window "
-                                 << window.from << "+" << window.length << " after "
-                                 << pattern.size() << " requests");
-                    RomSumWalk walk(image, start);
-                    for (const std::size_t offset : pattern)
-                        walk.reach(offset);
-                    EXPECT_EQ(walk.romSum(window.from, window.length),
-                              romChecksum(Bytes(image).subspan(window.from, window.length)));
-                }
-            }
-        }
-    }
-}
-
-// A sum taken in parts keeps its columns from one part to the next; past 8 MB (65,536 rows of 32
-// words) they are added up and begun again, in the middle of a part or between two.
-TEST(RomSumWalk, GivesTheStraightSumOverMoreWordsThanAColumnHolds) {
+// The columns are added up and begun again past 8 MB (65,536 rows of 32 words): the sum stays
+// exact on either side of that point.
+TEST(RomChecksum, GivesTheStraightSumOverMoreWordsThanAColumnHolds) {
     std::vector<std::uint8_t> bytes(0x900000 + 0x1000);
     for (std::size_t k = 0; k < bytes.size(); ++k)
         bytes[k] = static_cast<std::uint8_t>(0xF0 | (k * 7));
     for (const std::size_t size : {std::size_t{0x800000}, std::size_t{0x804000}, bytes.size()}) {
         const Bytes window = Bytes(bytes).first(size);
-        RomSumWalk walk(window, 0);
-        walk.reach(0x7FFF00);
-        EXPECT_EQ(walk.romSum(0, size), referenceChecksum(window)) << size;
         EXPECT_EQ(romChecksum(window), referenceChecksum(window)) << size;
     }
 }
