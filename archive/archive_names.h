@@ -22,5 +22,9 @@ inline constexpr std::string_view lzxMark = "LZX";
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view ending);
 bool startsWithLzxMark(Bytes bytes);
+// Whether the bytes start as the archives and compressed files collections use do (zip, 7z,
+// gzip, bzip2, xz, zstd, LhA, tar): how a file of any name is known as an archive where it cannot
+// be opened as one. The first 262 bytes are enough.
+bool startsLikeAnArchive(Bytes bytes);
 
 }  // namespace vindle

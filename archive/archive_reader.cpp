@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "archive/archive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <new>
 #include <optional>
 
+#include "archive/archive_library.h"
 #include "archive/archive_names.h"
 
 namespace vindle {
@@ -41,32 +40,33 @@ std::string singleEntryName(std::string_view archiveName, const char* stored) {
 }
 
 struct ReaderFree {
-    void operator()(archive* reader) const { archive_read_free(reader); }
+    decltype(&::archive_read_free) free;
+    void operator()(archive* reader) const { free(reader); }
 };
 using Reader = std::unique_ptr<archive, ReaderFree>;
 
 // Only the kinds collections use: every other format libarchive knows (ISO images, cpio, mtree
 // and more) would claim files that are nothing of the sort. The raw format stands for a single
 // compressed file; without a compression filter it is no archive at all.
-Reader newReader() {
-    Reader reader(archive_read_new());
+Reader newReader(const ArchiveLibrary& api) {
+    Reader reader(api.archive_read_new(), ReaderFree{api.archive_read_free});
     if (!reader) throw std::bad_alloc();
     archive* a = reader.get();
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_lzma(a);
-    archive_read_support_filter_zstd(a);
-    archive_read_support_format_zip(a);
-    archive_read_support_format_7zip(a);
-    archive_read_support_format_lha(a);
-    archive_read_support_format_tar(a);
-    archive_read_support_format_raw(a);
+    api.archive_read_support_filter_gzip(a);
+    api.archive_read_support_filter_bzip2(a);
+    api.archive_read_support_filter_xz(a);
+    api.archive_read_support_filter_lzma(a);
+    api.archive_read_support_filter_zstd(a);
+    api.archive_read_support_format_zip(a);
+    api.archive_read_support_format_7zip(a);
+    api.archive_read_support_format_lha(a);
+    api.archive_read_support_format_tar(a);
+    api.archive_read_support_format_raw(a);
     return reader;
 }
 
-std::string errorText(archive* a) {
-    const char* text = archive_error_string(a);
+std::string errorText(const ArchiveLibrary& api, archive* a) {
+    const char* text = api.archive_error_string(a);
     return text != nullptr ? std::string(text) : std::string("unknown error");
 }
 
@@ -91,8 +91,8 @@ struct Budget {
 
 class ArchiveWalk {
 public:
-    ArchiveWalk(Budget& budget, const EntryVisitor& visit, int depth)
-        : budget_(budget), visit_(visit), depth_(depth) {}
+    ArchiveWalk(const ArchiveLibrary& api, Budget& budget, const EntryVisitor& visit, int depth)
+        : api_(api), budget_(budget), visit_(visit), depth_(depth) {}
 
     // Reads the opened reader to its end. archiveName names a single compressed file's entry.
     ArchiveResult walk(archive* a, std::string_view archiveName, std::string_view prefix) {
@@ -100,25 +100,25 @@ public:
         bool first = true;
         for (;;) {
             archive_entry* header = nullptr;
-            const int status = archive_read_next_header(a, &header);
+            const int status = api_.archive_read_next_header(a, &header);
             if (status == ARCHIVE_EOF) break;
             if (first) {
-                const bool plainFile = archive_format(a) == ARCHIVE_FORMAT_RAW &&
-                                       archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE;
-                if (plainFile || (status == ARCHIVE_FATAL && archive_format(a) == 0)) {
+                const bool plainFile = api_.archive_format(a) == ARCHIVE_FORMAT_RAW &&
+                                       api_.archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE;
+                if (plainFile || (status == ARCHIVE_FATAL && api_.archive_format(a) == 0)) {
                     result.end = ArchiveEnd::NotAnArchive;
                     return result;
                 }
                 first = false;
             }
             if (status == ARCHIVE_FATAL || status == ARCHIVE_RETRY) {
-                result.end = archive_read_has_encrypted_entries(a) > 0 && result.entries == 0
+                result.end = api_.archive_read_has_encrypted_entries(a) > 0 && result.entries == 0
                                  ? ArchiveEnd::Encrypted
                                  : ArchiveEnd::Damaged;
-                result.detail = errorText(a);
+                result.detail = errorText(api_, a);
                 return result;
             }
-            const auto type = archive_entry_filetype(header);
+            const auto type = api_.archive_entry_filetype(header);
             if (type != AE_IFREG && type != 0) continue;  // folders, links, devices
             ++result.entries;
             if (++budget_.entries > budget_.limits.maxEntries) {
@@ -129,20 +129,21 @@ public:
             entry.name = std::string(prefix) + entryName(a, header, archiveName);
             if (status == ARCHIVE_FAILED) {
                 entry.kind = EntryKind::Unreadable;
-                entry.detail = errorText(a);
+                entry.detail = errorText(api_, a);
                 visit_(entry);
                 continue;
             }
-            const bool sized = archive_entry_size_is_set(header) != 0;
+            const bool sized = api_.archive_entry_size_is_set(header) != 0;
             const std::uint64_t size =
-                sized ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(header), 0))
+                sized ? static_cast<std::uint64_t>(
+                            std::max<la_int64_t>(api_.archive_entry_size(header), 0))
                       : 0;
             if (sized) budget_.add(size);
             if (budget_.exceeded()) {
                 result.end = ArchiveEnd::ZipBomb;
                 return result;
             }
-            if (archive_entry_is_encrypted(header)) {
+            if (api_.archive_entry_is_encrypted(header)) {
                 entry.kind = EntryKind::Encrypted;
                 visit_(entry);
                 continue;
@@ -153,7 +154,7 @@ public:
                 visit_(entry);
                 continue;
             }
-            if (hasArchiveName(name) && archive_format(a) != ARCHIVE_FORMAT_RAW) {
+            if (hasArchiveName(name) && api_.archive_format(a) != ARCHIVE_FORMAT_RAW) {
                 if (depth_ > 0) {
                     entry.kind = EntryKind::TooDeep;
                     visit_(entry);
@@ -171,10 +172,12 @@ public:
     }
 
 private:
-    static std::string entryName(archive* a, archive_entry* header, std::string_view archiveName) {
-        const char* stored = archive_entry_pathname(header);
-        if (stored == nullptr) stored = archive_entry_pathname_utf8(header);
-        if (archive_format(a) == ARCHIVE_FORMAT_RAW) return singleEntryName(archiveName, stored);
+    std::string entryName(archive* a, archive_entry* header, std::string_view archiveName) {
+        const char* stored = api_.archive_entry_pathname(header);
+        if (stored == nullptr) stored = api_.archive_entry_pathname_utf8(header);
+        if (api_.archive_format(a) == ARCHIVE_FORMAT_RAW) {
+            return singleEntryName(archiveName, stored);
+        }
         return stored != nullptr ? std::string(stored) : std::string();
     }
 
@@ -203,7 +206,8 @@ private:
                 if (bytes.size() >= capacity) break;
                 bytes.resizeForOverwrite(std::min(capacity, bytes.size() * 2));
             }
-            const la_ssize_t got = archive_read_data(a, bytes.data() + done, bytes.size() - done);
+            const la_ssize_t got =
+                api_.archive_read_data(a, bytes.data() + done, bytes.size() - done);
             if (got == 0) break;
             if (got < 0) return unreadable(a, entry, got);
             done += static_cast<std::size_t>(got);
@@ -229,7 +233,7 @@ private:
     std::optional<ArchiveResult> drain(archive* a, ArchiveEntry& entry) {
         std::array<std::uint8_t, blockSize> scratch;
         for (;;) {
-            const la_ssize_t got = archive_read_data(a, scratch.data(), scratch.size());
+            const la_ssize_t got = api_.archive_read_data(a, scratch.data(), scratch.size());
             if (got == 0) return std::nullopt;
             if (got < 0) return unreadable(a, entry, got);
             budget_.add(static_cast<std::uint64_t>(got));
@@ -243,7 +247,7 @@ private:
         const bool fatal = status == ARCHIVE_FATAL;
         entry.bytes = ImageBytes();
         entry.kind = EntryKind::Unreadable;
-        entry.detail = errorText(a);
+        entry.detail = errorText(api_, a);
         visit_(entry);
         if (fatal) return ArchiveResult{ArchiveEnd::Damaged, entry.detail, 0};
         return std::nullopt;
@@ -251,6 +255,7 @@ private:
 
     // An archive inside the archive, read from the outer one's stream as it is unpacked.
     struct InnerSource {
+        const ArchiveLibrary* api;
         archive* outer;
         std::array<std::uint8_t, blockSize> block;
     };
@@ -258,23 +263,24 @@ private:
     static la_ssize_t readOuter(archive*, void* data, const void** buffer) {
         auto* source = static_cast<InnerSource*>(data);
         *buffer = source->block.data();
-        const la_ssize_t got =
-            archive_read_data(source->outer, source->block.data(), source->block.size());
+        const la_ssize_t got = source->api->archive_read_data(source->outer, source->block.data(),
+                                                              source->block.size());
         return got < 0 ? ARCHIVE_FATAL : got;
     }
 
     std::optional<ArchiveResult> readInner(archive* a, ArchiveEntry& entry) {
         auto source = std::make_unique<InnerSource>();
+        source->api = &api_;
         source->outer = a;
-        Reader inner = newReader();
+        Reader inner = newReader(api_);
         const std::string prefix = entry.name + "/";
         ArchiveResult innerResult;
-        if (archive_read_open(inner.get(), source.get(), nullptr, readOuter, nullptr) !=
+        if (api_.archive_read_open(inner.get(), source.get(), nullptr, readOuter, nullptr) !=
             ARCHIVE_OK) {
             innerResult.end = ArchiveEnd::Damaged;
-            innerResult.detail = errorText(inner.get());
+            innerResult.detail = errorText(api_, inner.get());
         } else {
-            ArchiveWalk walk(budget_, visit_, depth_ + 1);
+            ArchiveWalk walk(api_, budget_, visit_, depth_ + 1);
             innerResult = walk.walk(inner.get(), entry.name, prefix);
         }
         switch (innerResult.end) {
@@ -303,15 +309,17 @@ private:
         return std::nullopt;
     }
 
+    const ArchiveLibrary& api_;
     Budget& budget_;
     const EntryVisitor& visit_;
     int depth_;
 };
 
-ArchiveResult walkOpened(archive* a, std::string_view name, std::uint64_t packed,
-                         const ArchiveLimits& limits, const EntryVisitor& visit) {
+ArchiveResult walkOpened(const ArchiveLibrary& api, archive* a, std::string_view name,
+                         std::uint64_t packed, const ArchiveLimits& limits,
+                         const EntryVisitor& visit) {
     Budget budget{limits, packed};
-    ArchiveWalk walk(budget, visit, 0);
+    ArchiveWalk walk(api, budget, visit, 0);
     return walk.walk(a, name, {});
 }
 
@@ -328,7 +336,8 @@ ArchiveResult readArchive(const std::string& path, const ArchiveLimits& limits,
                           const EntryVisitor& visit) {
     // The file is opened once, without waiting (a named pipe without writer opens at once and is
     // then no regular file); its size and its first bytes are asked of the open descriptor, which
-    // libarchive then reads.
+    // libarchive then reads. Where libarchive cannot be loaded, an archive is known by its name or
+    // its first bytes, as in a build without it, and refused unread.
     int opened;
     do {
         opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -339,18 +348,26 @@ ArchiveResult readArchive(const std::string& path, const ArchiveLimits& limits,
     if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode)) {
         return {ArchiveEnd::NotAnArchive, {}, 0};
     }
-    std::array<std::uint8_t, 3> mark{};
-    if (::pread(opened, mark.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size()) &&
-        startsWithLzxMark(mark)) {
-        return {ArchiveEnd::Lzx, {}, 0};
-    }
-    // libarchive looks at the first bytes as it opens: an empty file, or one that no kind read
-    // here claims, fails there.
-    Reader reader = newReader();
-    if (status.st_size == 0 || archive_read_open_fd(reader.get(), opened, 256 * 1024) != ARCHIVE_OK) {
+    std::array<std::uint8_t, 262> first{};
+    const ssize_t got = ::pread(opened, first.data(), first.size(), 0);
+    const Bytes start(first.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (startsWithLzxMark(start)) return {ArchiveEnd::Lzx, {}, 0};
+    if (status.st_size == 0) return {ArchiveEnd::NotAnArchive, {}, 0};
+    const ArchiveLibraryLoad& loaded = archiveLibrary();
+    if (!loaded.library) {
+        if (hasArchiveName(path) || startsLikeAnArchive(start)) {
+            return {ArchiveEnd::CannotOpen, loaded.refusal, 0};
+        }
         return {ArchiveEnd::NotAnArchive, {}, 0};
     }
-    return walkOpened(reader.get(), path, static_cast<std::uint64_t>(status.st_size), limits,
+    const ArchiveLibrary& api = *loaded.library;
+    // libarchive looks at the first bytes as it opens: a file that no kind read here claims fails
+    // there.
+    Reader reader = newReader(api);
+    if (api.archive_read_open_fd(reader.get(), opened, 256 * 1024) != ARCHIVE_OK) {
+        return {ArchiveEnd::NotAnArchive, {}, 0};
+    }
+    return walkOpened(api, reader.get(), path, static_cast<std::uint64_t>(status.st_size), limits,
                       visit);
 }
 
@@ -365,11 +382,17 @@ ArchiveResult readArchive(Bytes bytes, std::string_view name, const ArchiveLimit
                           const EntryVisitor& visit) {
     if (startsWithLzxMark(bytes)) return {ArchiveEnd::Lzx, {}, 0};
     if (bytes.empty()) return {ArchiveEnd::NotAnArchive, {}, 0};
-    Reader reader = newReader();
-    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    const ArchiveLibraryLoad& loaded = archiveLibrary();
+    if (!loaded.library) {
+        if (startsLikeAnArchive(bytes)) return {ArchiveEnd::CannotOpen, loaded.refusal, 0};
         return {ArchiveEnd::NotAnArchive, {}, 0};
     }
-    return walkOpened(reader.get(), name, bytes.size(), limits, visit);
+    const ArchiveLibrary& api = *loaded.library;
+    Reader reader = newReader(api);
+    if (api.archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+        return {ArchiveEnd::NotAnArchive, {}, 0};
+    }
+    return walkOpened(api, reader.get(), name, bytes.size(), limits, visit);
 }
 
 }  // namespace vindle
