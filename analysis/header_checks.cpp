@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <span>
@@ -244,6 +245,17 @@ bool headerBytesPass(bool standard, std::optional<FourBytes> found,
     return false;
 }
 
+// The row of each case, side by side: a row's cases are found without reading the whole table
+// (about 80 cases of some 150 bytes each, most of them for other rows).
+constexpr auto variantRows = [] {
+    std::array<std::uint8_t, std::size(variantCases)> rows{};
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (variantCases[k].romIndex > 0xFF) throw "a row index beyond one byte";
+        rows[k] = static_cast<std::uint8_t>(variantCases[k].romIndex);
+    }
+    return rows;
+}();
+
 bool caseHolds(const VariantCase& variant, const HeaderInput& input, unsigned variantCode,
                const std::optional<FourBytes>& mark) {
     if (variant.whenChecksum && *variant.whenChecksum != input.storedChecksum) return false;
@@ -288,9 +300,17 @@ CheckFailure identifyVariant(const HeaderInput& input, Identification& identific
 
     const std::optional<FourBytes> mark = headerBytesAt(input.image, markOffset);
     bool rowHasRule = false;
-    for (const VariantCase& variant : variantCases) {
-        if (variant.romIndex != input.romIndex) continue;
+    // The next case of the image's row from case k on, or none (a row index beyond a byte has
+    // none).
+    const auto nextCase = [&](std::size_t k) -> const std::uint8_t* {
+        if (input.romIndex > 0xFF || k >= variantRows.size()) return nullptr;
+        return static_cast<const std::uint8_t*>(std::memchr(
+            variantRows.data() + k, static_cast<int>(input.romIndex), variantRows.size() - k));
+    };
+    for (const std::uint8_t* row = nextCase(0); row != nullptr;
+         row = nextCase(static_cast<std::size_t>(row - variantRows.data()) + 1)) {
         rowHasRule = true;
+        const VariantCase& variant = variantCases[row - variantRows.data()];
         if (caseHolds(variant, input, identification.variantCode, mark)) {
             applyCase(variant, identification);
             return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 
@@ -214,10 +215,32 @@ VINDLE_VECTOR_CLONES const std::uint8_t* skipBlocksWithoutPair(const std::uint8_
     return at;
 }
 
-// The first position from at at which first is followed by second, both before end.
-const std::uint8_t* findPair(const std::uint8_t* at, const std::uint8_t* end, std::uint8_t first,
-                             std::uint8_t second) {
-    for (at = skipBlocksWithoutPair(at, end, first, second); end - at >= 2; ++at) {
+// The first position from at at which first is followed by second, both before end: whole
+// blocks are passed over as above, then the block that holds the pair, or the last bytes, are
+// looked at 32 positions at a time, each chunk's first match taken from its mask; fewer than 33
+// bytes are left to the byte loop.
+VINDLE_VECTOR_CLONES const std::uint8_t* findPair(const std::uint8_t* at, const std::uint8_t* end,
+                                                  std::uint8_t first, std::uint8_t second) {
+    at = skipBlocksWithoutPair(at, end, first, second);
+#if VINDLE_WORD_VECTORS
+    typedef std::uint8_t ByteVector __attribute__((vector_size(32)));
+    typedef std::int8_t MaskVector __attribute__((vector_size(32)));
+    for (; end - at > static_cast<std::ptrdiff_t>(sizeof(ByteVector)); at += sizeof(ByteVector)) {
+        ByteVector here;
+        ByteVector next;
+        std::memcpy(&here, at, sizeof here);
+        std::memcpy(&next, at + 1, sizeof next);
+        const MaskVector hits = (here == first) & (next == second);
+        std::uint64_t words[sizeof hits / sizeof(std::uint64_t)];
+        std::memcpy(words, &hits, sizeof hits);
+        for (std::size_t word = 0; word < std::size(words); ++word) {
+            if (words[word] != 0) {
+                return at + 8 * word + static_cast<std::size_t>(std::countr_zero(words[word])) / 8;
+            }
+        }
+    }
+#endif
+    for (; end - at >= 2; ++at) {
         if (at[0] == first && at[1] == second) return at;
     }
     return nullptr;

@@ -80,9 +80,10 @@ std::size_t acceptedRomTextLength(Bytes image, std::size_t textOffset, std::size
     // that runs off the end of the image has no terminator and is refused.
     const std::uint8_t* const text = image.data() + textOffset;
     const std::size_t window = std::min(image.size() - textOffset, capacity + 1);
-    // One pass finds the terminator and looks at every byte before it.
+    // One pass finds the terminator and the first line break and looks at every byte before it.
     unsigned seen = 0;
     std::size_t length = 0;
+    std::size_t lineBreak = window;
 #if VINDLE_WORD_VECTORS
     for (std::size_t run = 16; run == 16 && window - length >= 16; length += run)
         run = leadingAllowedBytes(text + length);
@@ -93,16 +94,15 @@ std::size_t acceptedRomTextLength(Bytes image, std::size_t textOffset, std::size
         if (flags == 0) continue;
         if ((flags & terminatorByte) != 0) break;
         if ((flags & refusedByte) != 0) return refused;
+        if ((flags & lineBreakByte) != 0 && lineBreak == window) lineBreak = length;
         seen |= flags;
     }
     if (length < minimumTextLength || length > capacity) return refused;
     if ((seen & extendedOnlyByte) != 0 && !isExtended) return refused;
     // The stored text ends at the first line break; what follows has been checked all the same.
-    if ((seen & lineBreakByte) != 0) {
-        length = 0;
-        while ((byteFlags[text[length]] & lineBreakByte) == 0)
-            ++length;
-        if (length < minimumTextLength) return refused;
+    if (lineBreak != window) {
+        if (lineBreak < minimumTextLength) return refused;
+        length = lineBreak;
     }
     return length;
 }
