@@ -9,11 +9,10 @@
 
 namespace vindle {
 
-// The functions of libarchive the reader calls. The programs do not link libarchive: it brings a
-// dozen libraries of its own (libxml2, ICU, nettle and the compressors) whose loading would cost
-// every run, most of which meet no archive, a few milliseconds before its first file. It is
-// loaded when the first archive is read, and these are taken from it, each of the type its
-// header declares.
+// The functions of libarchive the reader calls. Linked, libarchive and the dozen libraries it
+// brings (libxml2, ICU, nettle and the compressors) would be loaded at every start, a few
+// milliseconds before the first file, though most runs meet no archive. So it is loaded when the
+// first archive is read, and these are taken from it, each of the type its header declares.
 #define VINDLE_ARCHIVE_FUNCTIONS(FUNCTION)       \
     FUNCTION(archive_read_new)                   \
     FUNCTION(archive_read_free)                  \
