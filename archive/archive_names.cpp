@@ -22,22 +22,16 @@ bool startsWithLzxMark(Bytes bytes) {
 }
 
 bool startsLikeAnArchive(Bytes bytes) {
-    constexpr std::string_view marks[] = {
-        {"PK\x03\x04", 4}, {"PK\x05\x06", 4}, {"7z\xBC\xAF\x27\x1C", 6}, {"\x1F\x8B", 2},
-        {"BZh", 3},        {"\xFD" "7zXZ\0", 6}, {"\x28\xB5\x2F\xFD", 4}};
-    for (std::string_view mark : marks) {
-        if (bytes.size() >= mark.size() &&
-            std::equal(mark.begin(), mark.end(), bytes.begin(),
-                       [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; })) {
-            return true;
-        }
-    }
-    // LhA keeps its method, "-lh5-" and the like, at offset 2; tar its "ustar" at offset 257.
     const auto at = [&](std::size_t offset, std::string_view text) {
         return bytes.size() >= offset + text.size() &&
                std::equal(text.begin(), text.end(), bytes.begin() + offset,
                           [](char t, std::uint8_t b) { return static_cast<std::uint8_t>(t) == b; });
     };
+    constexpr std::string_view marks[] = {
+        {"PK\x03\x04", 4}, {"PK\x05\x06", 4}, {"7z\xBC\xAF\x27\x1C", 6}, {"\x1F\x8B", 2},
+        {"BZh", 3},        {"\xFD" "7zXZ\0", 6}, {"\x28\xB5\x2F\xFD", 4}};
+    if (std::ranges::any_of(marks, [&](std::string_view mark) { return at(0, mark); })) return true;
+    // LhA keeps its method, "-lh5-" and the like, at offset 2; tar its "ustar" at offset 257.
     return at(2, "-lh") || at(2, "-lz") || at(257, "ustar");
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "base/byte_order.h"
@@ -24,7 +25,8 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending);
 bool startsWithLzxMark(Bytes bytes);
 // Whether the bytes start as the archives and compressed files collections use do (zip, 7z,
 // gzip, bzip2, xz, zstd, LhA, tar): how a file of any name is known as an archive where it cannot
-// be opened as one. The first 262 bytes are enough.
+// be opened as one. The first archiveMarksLength bytes are enough (tar's "ustar" ends there).
+inline constexpr std::size_t archiveMarksLength = 262;
 bool startsLikeAnArchive(Bytes bytes);
 
 }  // namespace vindle

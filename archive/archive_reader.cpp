@@ -348,7 +348,7 @@ ArchiveResult readArchive(const std::string& path, const ArchiveLimits& limits,
     if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode)) {
         return {ArchiveEnd::NotAnArchive, {}, 0};
     }
-    std::array<std::uint8_t, 262> first{};
+    std::array<std::uint8_t, archiveMarksLength> first{};
     const ssize_t got = ::pread(opened, first.data(), first.size(), 0);
     const Bytes start(first.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
     if (startsWithLzxMark(start)) return {ArchiveEnd::Lzx, {}, 0};

@@ -23,7 +23,7 @@ const char* const unavailable = "archives cannot be read: this build was made wi
 // and any name); one that is named as an archive is refused as one unread.
 ArchiveResult readArchive(const std::string& path, const ArchiveLimits&, const EntryVisitor&) {
     if (hasArchiveName(path)) return {ArchiveEnd::CannotOpen, unavailable, 0};
-    std::array<std::uint8_t, 262> first{};
+    std::array<std::uint8_t, archiveMarksLength> first{};
     // The path is UTF-8 text, on every system.
     std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
                      std::ios::binary);
