@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "analysis/kickstart_layout.h"
-#include "base/messages.h"
+#include "base/failure_texts.h"
 
 namespace vindle {
 
@@ -282,7 +282,7 @@ CheckFailure checkSignature(const HeaderInput& input, Identification& identifica
                         signatureExceptions, input, identification)) {
         return std::nullopt;
     }
-    return formatText("Wrong Kickstart signature (bytes 0-3)%s", suffixNotKickstart);
+    return wrongSignatureText();
 }
 
 CheckFailure checkMark(const HeaderInput& input, Identification& identification) {
@@ -290,7 +290,7 @@ CheckFailure checkMark(const HeaderInput& input, Identification& identification)
     if (headerBytesPass(found == standardMark, found, markExceptions, input, identification)) {
         return std::nullopt;
     }
-    return formatText("Wrong Kickstart mark (bytes 8-11)%s", suffixNotKickstart);
+    return wrongMarkText();
 }
 
 CheckFailure identifyVariant(const HeaderInput& input, Identification& identification) {
@@ -320,10 +320,9 @@ CheckFailure identifyVariant(const HeaderInput& input, Identification& identific
 
     if (std::find(std::begin(unknownVersionRows), std::end(unknownVersionRows), input.romIndex) !=
         std::end(unknownVersionRows)) {
-        return formatText("Unknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal);
+        return unknownVersionText();
     }
-    return formatText("Bad checksum (%08X) for this version%s",
-                      static_cast<unsigned>(input.storedChecksum), suffixOnlyOriginal);
+    return badChecksumText(input.storedChecksum);
 }
 
 std::vector<CatalogueEntry> variantEntries() {

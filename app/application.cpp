@@ -29,7 +29,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 void showOutOfMemoryBox() {
     try {
         QMessageBox box(QMessageBox::Critical, mainWindowTitle(),
-                        QLatin1String(outOfMemoryText).mid(1), QMessageBox::Ok);
+                        QLatin1String(outOfMemoryText), QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     } catch (const std::bad_alloc&) {

@@ -18,8 +18,8 @@
 #include "analysis/header_checks.h"
 #include "app/main_window.h"
 #include "app/window_layout.h"
+#include "base/failure_texts.h"
 #include "base/image_file.h"
-#include "base/messages.h"
 #include "modules/module_details.h"
 #include "modules/resident_modules.h"
 #include "report/summary.h"
@@ -32,11 +32,6 @@ namespace {
 constexpr const char* widestVerdict = "NONE (DDDDDDDD";
 constexpr std::uint32_t wideChecksum = 0xDDDDDDDD;
 constexpr unsigned wideOffset = 0xDDDDDD;
-
-// The texts that end an analysis, with the widest values they can carry.
-std::string failureSample(const char* format, const char* suffix) {
-    return formatText(format, suffix);
-}
 
 // Texts from the core end their lines in CR LF; a label breaks its lines at LF.
 QString shown(std::string_view text) {
@@ -81,33 +76,10 @@ QStringList informationBoxSamples() {
         samples << summarySample(false, imageSize512K, entry);
     }
 
-    const std::string moduleFields[] = {
-        "start address",   "continue scan address", "name address",     "name string",
-        "version address", "version string",        "init code address"};
-    for (const std::string& field : moduleFields) {
-        samples << shown(formatText("%s%s%s%06X", "Invalid module ", field.c_str(), suffixCorrupted,
-                                    wideOffset));
-    }
-    const std::string failures[] = {
-        "\n" + std::string(wrongSizeText),
-        failureSample("\nCan't open this file for read%s", suffixInUse),
-        failureSample("\nCan't open this object for read%s", suffixInUse),
-        "\nCan't allocate memory.\nFree some memory (close programs).",
-        failureSample("\nCan't read data from%s", suffixDiskErrors),
-        failureSample("\nUnknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal),
-        failureSample("\nWrong Kickstart signature (bytes 0-3)%s", suffixNotKickstart),
-        failureSample("\nWrong Kickstart mark (bytes 8-11)%s", suffixNotKickstart),
-        formatText("\nBad checksum (%08X) for this version%s", wideChecksum, suffixOnlyOriginal),
-        failureSample("\nResident modules not found%s", suffixNotKickstart),
-        failureSample("\nToo short resident module tag%s", suffixNotKickstart),
-        formatText("Invalid Kickstart base address%s%06X", suffixCorrupted, wideOffset),
-        failureSample("\nToo many resident modules (max 45)%s", suffixOnlyOriginal),
-        "\nToo many resident modules (max 70).\nThis limit can be enlarged.",
-        "\nMissing valid resident module tag.\nMaybe image is corrupted.",
-        failureSample("\nWrong number of resident modules%s", suffixOnlyOriginal),
-    };
-    for (const std::string& failure : failures) {
-        samples << shown(failure);
+    // The texts that end an analysis, with the widest values they can carry.
+    for (const FailureText& failure : informationBoxFailureTexts(wideChecksum, wideOffset)) {
+        samples << shown(failure.start == TextStart::SecondLine ? "\n" + failure.text
+                                                                : failure.text);
     }
     return samples;
 }

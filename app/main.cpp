@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
     try {
         return application.exec();
     } catch (const std::bad_alloc&) {
-        std::fputs(vindle::outOfMemoryText + 1, stderr);
+        std::fputs(vindle::outOfMemoryText, stderr);
         std::fputc('\n', stderr);
         return EXIT_FAILURE;
     }

@@ -38,7 +38,6 @@
 #include <QStylePainter>
 #include <QUrl>
 
-#include "base/messages.h"
 #include "identity/known_clause.h"
 #include "modules/module_details.h"
 #include "report/report.h"
@@ -265,6 +264,10 @@ void installAccessibleFactory() {
 }
 
 }  // namespace
+
+QString outOfMemoryShown() {
+    return QLatin1String("\n") + QLatin1String(outOfMemoryText);
+}
 
 QString plainToolTip(const QString& text) {
     if (text.isEmpty()) {
@@ -567,9 +570,9 @@ void MainWindow::showOutOfMemory() {
     // image is held its summary stays on show, and a message box says what went wrong.
     try {
         if (!held_) {
-            showFailure(QLatin1String(outOfMemoryText));
+            showFailure(outOfMemoryShown());
         } else {
-            dialogs_.showError(this, mainWindowTitle(), QLatin1String(outOfMemoryText).mid(1));
+            dialogs_.showError(this, mainWindowTitle(), QLatin1String(outOfMemoryText));
         }
     } catch (const std::bad_alloc&) {
         std::fputs("vindle: out of memory\n", stderr);
@@ -662,7 +665,7 @@ void MainWindow::analyse() {
     } catch (const std::bad_alloc&) {
         // Half shown is not shown: back to Idle, with the memory text as the analysis's failure.
         showIdleState();
-        showFailure(QLatin1String(outOfMemoryText));
+        showFailure(outOfMemoryShown());
     }
 }
 
@@ -868,7 +871,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     pathBuffer_ = pathBytes(*path);
     if (!canOpenForRead(pathBuffer_)) {
-        showFailure(windowText(formatText("\nCan't open this object for read%s", suffixInUse)));
+        showFailure(windowText("\n" + cannotOpenObjectForReadText()));
         return;
     }
     analyse();

@@ -20,6 +20,7 @@
 #include "app/box_texts.h"
 #include "app/file_dialogs.h"
 #include "app/window_layout.h"
+#include "base/failure_texts.h"
 #include "identity/known_dumps.h"
 #include "sequence/analysis.h"
 
@@ -43,9 +44,10 @@ QString aboutText();
 // checksum.
 QIcon applicationIcon();
 
-// The text the window shows when memory runs out, in the information box or a message box.
-inline constexpr const char* outOfMemoryText =
-    "\nCan't allocate memory.\nFree some memory (close programs).";
+// The text the window shows in the information box when memory runs out: outOfMemoryText after
+// the box's empty first line, as an analysis that could not allocate its image shows it. A message
+// box shows outOfMemoryText alone.
+QString outOfMemoryShown();
 
 // A tooltip that shows text as it stands: never read as rich text, whatever it holds.
 QString plainToolTip(const QString& text);

@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "base/messages.h"
+#include "base/failure_texts.h"
 #include "base/platform/files.h"
 #include "base/platform/thread_values.h"
 #include "base/whole_file.h"
@@ -17,8 +17,8 @@ namespace vindle {
 namespace {
 
 Outcome<ImageBytes> openFailure() {
-    return Outcome<ImageBytes>::failure(formatText("Can't open this file for read%s", suffixInUse),
-                                        FailureKind::CannotOpen, TextStart::SecondLine);
+    return Outcome<ImageBytes>::failure(cannotOpenForReadText(), FailureKind::CannotOpen,
+                                        TextStart::SecondLine);
 }
 
 Outcome<ImageBytes> wrongSizeFailure() {
@@ -27,14 +27,13 @@ Outcome<ImageBytes> wrongSizeFailure() {
 }
 
 Outcome<ImageBytes> allocationFailure() {
-    return Outcome<ImageBytes>::failure(
-        "Can't allocate memory.\nFree some memory (close programs).", FailureKind::OutOfMemory,
-        TextStart::SecondLine);
+    return Outcome<ImageBytes>::failure(outOfMemoryText, FailureKind::OutOfMemory,
+                                        TextStart::SecondLine);
 }
 
 Outcome<ImageBytes> readFailure() {
-    return Outcome<ImageBytes>::failure(formatText("Can't read data from%s", suffixDiskErrors),
-                                        FailureKind::ReadError, TextStart::SecondLine);
+    return Outcome<ImageBytes>::failure(readFailureText(), FailureKind::ReadError,
+                                        TextStart::SecondLine);
 }
 
 constexpr std::align_val_t blockAlignment{64};

@@ -24,10 +24,6 @@ constexpr bool isImageSize(std::uint64_t size) {
     return size == imageSize256K || size == imageSize512K || size == imageSize1M;
 }
 
-// The size test's failure: a file that is none of the three Kickstart sizes.
-inline constexpr const char* wrongSizeText =
-    "Wrong size of file.\nOnly 256/512kB/1MB Kickstarts are supported.";
-
 // Blocks for images: they start at a cache line, and a thread that checks one file after another
 // keeps the blocks it lets go for the next images, so that a run allocates (and the system maps,
 // fills with zero pages and unmaps) no block of an image's size per file. The kernel copies a file

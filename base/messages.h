@@ -8,14 +8,6 @@
 
 namespace vindle {
 
-// Endings shared by several failure texts. Each failure text is a printf-style format with at most
-// one of these filled in for its %s.
-inline constexpr const char* suffixInUse = ".\nMaybe its used by other program.";
-inline constexpr const char* suffixDiskErrors = " this file.\nMaybe disk has read/write errors.";
-inline constexpr const char* suffixOnlyOriginal = ".\nOnly original Kickstarts are supported.";
-inline constexpr const char* suffixNotKickstart = ".\nThis is not Kickstart image.";
-inline constexpr const char* suffixCorrupted = ".\nMaybe image is corrupted.\nOffset: ";
-
 // Captions of the message boxes that report a failed write.
 inline constexpr std::string_view reportErrorCaption = "Error saving report file";
 inline constexpr std::string_view moduleErrorCaption = "Error saving resident module file";

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "base/messages.h"
+#include "base/failure_texts.h"
 #include "base/platform/signals.h"
 
 namespace vindle {
@@ -21,12 +21,12 @@ constexpr std::size_t maxNameStem = 200;
 
 std::optional<WriteFailure> openFailure(std::string_view caption, int error = errno) {
     return WriteFailure{std::string(caption),
-                        formatText("Can't open this file for write%s", suffixInUse), error};
+                        cannotOpenForWriteText(), error};
 }
 
 std::optional<WriteFailure> writeFailure(std::string_view caption, int error = errno) {
     return WriteFailure{std::string(caption),
-                        formatText("Can't write data to%s", suffixDiskErrors), error};
+                        writeFailureText(), error};
 }
 
 using platform::FileKind;

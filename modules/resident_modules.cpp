@@ -8,8 +8,8 @@
 #include <initializer_list>
 
 #include "analysis/catalogue.h"
+#include "base/failure_texts.h"
 #include "base/image_file.h"
-#include "base/messages.h"
 #include "base/vector_clones.h"
 #include "modules/address_map.h"
 #include "modules/rom_text.h"
@@ -174,11 +174,6 @@ const IdStringException* findIdStringException(const ScanInput& input, std::size
     return nullptr;
 }
 
-std::string invalidModule(const char* what, std::size_t offset) {
-    return formatText("%s%s%s%06X", "Invalid module ", what, suffixCorrupted,
-                      static_cast<unsigned>(offset));
-}
-
 // The pair search compares whole blocks at a time, with no branch per byte: ROM code holds the
 // first byte of the match word (a TST opcode) in about one byte of a hundred, so stopping at each
 // of them costs more than the compares of a whole block.
@@ -287,18 +282,15 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
     const auto failAt = [&](std::string text) {
         return fail(std::move(text), TextStart::FirstLine);
     };
-    const auto tooShort = [&] {
-        return fail(formatText("Too short resident module tag%s", suffixNotKickstart));
-    };
+    const auto tooShort = [&] { return fail(tooShortTagText()); };
 
     // The first tag tells where the ROM is mapped.
     const std::optional<std::size_t> first = findBytes(image, matchWord);
-    if (!first) return fail(formatText("Resident modules not found%s", suffixNotKickstart));
+    if (!first) return fail(modulesNotFoundText());
     if (fileSize - *first < residentTagSize) return tooShort();
     const std::optional<std::uint16_t> highWord = expectedHighWord(input);
     if (!highWord || be16(image, *first + tagField::matchTag) != *highWord) {
-        return failAt(formatText("Invalid Kickstart base address%s%06X", suffixCorrupted,
-                                 static_cast<unsigned>(*first + tagField::matchTag)));
+        return failAt(invalidBaseAddressText(*first + tagField::matchTag));
     }
 
     // The image answers to mappedBase + 1 up to the window's last byte: the ROM's first bytes
@@ -320,10 +312,10 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
 
         const std::size_t k = modules.size();
         if (!input.isExtended && k >= maxModules) {
-            return fail(formatText("Too many resident modules (max 45)%s", suffixOnlyOriginal));
+            return fail(tooManyModulesText());
         }
         if (input.isExtended && k >= maxModulesExtended) {
-            return fail("Too many resident modules (max 70).\nThis limit can be enlarged.");
+            return fail(tooManyModulesExtendedText());
         }
         // A 1 MB custom ROM keeps its main Kickstart in the upper half, mapped at 0xF80000; from
         // the first tag there on, only that half counts.
@@ -339,7 +331,7 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
                 searchStart = o + 1;
                 continue;
             }
-            return failAt(invalidModule("start address", o + tagField::matchTag));
+            return failAt(invalidModuleText(ModuleField::StartAddress, o + tagField::matchTag));
         }
         skipPending = false;
 
@@ -352,7 +344,8 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
 
         const std::uint32_t end = tag.endSkip;
         if (!inside(end) || map.offsetOf(end) < o + residentTagSize) {
-            return failAt(invalidModule("continue scan address", o + tagField::endSkip));
+            return failAt(
+                invalidModuleText(ModuleField::ContinueScanAddress, o + tagField::endSkip));
         }
         module.endOffset = static_cast<std::uint32_t>(map.offsetOf(end));
         searchStart = module.endOffset;
@@ -364,23 +357,24 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
         if (inside(name)) {
             if (!checkRomText(image, map.offsetOf(name), nameCapacity, input.isExtended,
                               module.name)) {
-                return failAt(invalidModule("name string", map.offsetOf(name)));
+                return failAt(invalidModuleText(ModuleField::NameString, map.offsetOf(name)));
             }
         } else if (!(input.romIndex == cdtvExtended1_0_34_1001 && k == 9 && name == 0 &&
                      !input.isExtended)) {
             // The CDTV extended 1.0 ROM has one module without a name.
-            return failAt(invalidModule("name address", o + tagField::name));
+            return failAt(invalidModuleText(ModuleField::NameAddress, o + tagField::name));
         }
 
         const std::uint32_t version = tag.idStringAddress;
-        if (!inside(version)) return failAt(invalidModule("version address", o + tagField::idString));
+        if (!inside(version))
+            return failAt(invalidModuleText(ModuleField::VersionAddress, o + tagField::idString));
         const std::size_t versionOffset = map.offsetOf(version);
         if (!checkRomText(image, versionOffset, idStringCapacity, input.isExtended,
                           module.idString)) {
             const IdStringException* exception =
                 findIdStringException(input, k, image[versionOffset]);
             if (exception == nullptr) {
-                return failAt(invalidModule("version string", versionOffset));
+                return failAt(invalidModuleText(ModuleField::VersionString, versionOffset));
             }
             // Raw copy up to the text's NUL, its limit or the image's end, whichever comes first.
             const Bytes raw = image.subspan(
@@ -396,15 +390,15 @@ ScanOutcome scanResidentModules(const ScanInput& input) {
         // Kickstart 1.0 and 1.1 have one module without init code.
         if (!inside(init) && !((input.romIndex == kick1_0 || input.romIndex == kick1_1_31_34) &&
                                k == 20 && init == 0)) {
-            return failAt(invalidModule("init code address", o + tagField::init));
+            return failAt(invalidModuleText(ModuleField::InitCodeAddress, o + tagField::init));
         }
     }
 
     if (skipPending) {
-        return fail("Missing valid resident module tag.\nMaybe image is corrupted.");
+        return fail(missingTagText());
     }
     if (!input.isExtended && modules.size() != input.expectedModules) {
-        return fail(formatText("Wrong number of resident modules%s", suffixOnlyOriginal));
+        return fail(wrongModuleCountText());
     }
     return ScanResult{std::move(modules), map.romOffset(), map.size()};
 }

@@ -3,7 +3,7 @@
 
 #include "analysis/header_checks.h"
 #include "analysis/kickstart_layout.h"
-#include "base/messages.h"
+#include "base/failure_texts.h"
 #include "report/summary.h"
 
 namespace vindle {
@@ -28,9 +28,8 @@ AnalysisOutcome analyseHeld(ImageBytes& bytes) {
     const HeaderInput header = readHeaderInput(image);
     result.romIndex = header.romIndex;
     if (result.romIndex == unknownRomIndex && !loaded.isExtended) {
-        return AnalysisOutcome::failure(
-            formatText("Unknown Kickstart version (bytes 12-19)%s", suffixOnlyOriginal),
-            FailureKind::RefusedByCheck, TextStart::SecondLine);
+        return AnalysisOutcome::failure(unknownVersionText(), FailureKind::RefusedByCheck,
+                                        TextStart::SecondLine);
     }
     result.storedChecksum = header.storedChecksum;
 

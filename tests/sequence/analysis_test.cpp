@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "base/failure_texts.h"
 #include "tests/support/catalogue_keys.h"
 #include "tests/support/image_builder.h"
 
@@ -79,11 +82,17 @@ TEST(Analysis, StopsAtTheFirstFailingStage) {
         {"a tag of another mapping", ImageBuilder().base(0xFC0000).modules(43).build(),
          "Invalid Kickstart base address.\nMaybe image is corrupted.\nOffset: 000102"},
     };
+    // Every one of them is a text the window measures for its information box, which lists them
+    // with the values filled in that the cases give.
+    const std::vector<FailureText> listed = informationBoxFailureTexts(0xDEADBEEF, 0x102);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AnalysisOutcome outcome = analyseImageBytes(c.bytes);
         ASSERT_FALSE(outcome.succeeded());
         EXPECT_EQ(outcome.shownFailureText(), c.text);
+        EXPECT_TRUE(std::ranges::any_of(listed, [&](const FailureText& text) {
+            return text.text == outcome.failureText() && text.start == outcome.failureStart();
+        }));
         // The text itself carries no empty first line: that is added where it is shown.
         ASSERT_FALSE(outcome.failureText().empty());
         EXPECT_NE(outcome.failureText().front(), '\n');
