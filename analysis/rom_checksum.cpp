@@ -182,7 +182,7 @@ ChecksumResult verifyRomChecksum(Bytes window, bool noChecksum, std::uint32_t st
 
 ChecksumResult judgeRomSum(std::uint32_t romSum, bool noChecksum, std::uint32_t storedChecksum) {
     ChecksumVerdict verdict = ChecksumVerdict::Bad;
-    if (romSum == 0xFFFFFFFFu) {
+    if (romSum == correctRomSum) {
         verdict = ChecksumVerdict::Ok;
     } else if (noChecksum) {
         verdict = ChecksumVerdict::None;

@@ -14,8 +14,12 @@ namespace vindle {
 enum class ChecksumVerdict { Ok, None, Bad };
 
 // The Kickstart ROM sum of a window: 32-bit words added modulo 2^32, the number of wrap-arounds
-// added once at the end. A correct ROM sums to 0xFFFFFFFF. The window's length is a multiple of 4.
+// added once at the end. A correct ROM sums to correctRomSum. The window's length is a multiple
+// of 4.
 std::uint32_t romChecksum(Bytes window);
+// The ROM sum of every correct ROM: the ones'-complement zero, which the stored checksum word
+// completes the sum to.
+inline constexpr std::uint32_t correctRomSum = 0xFFFFFFFF;
 
 // The exact sum of a window's big-endian words, nothing wrapped (any length up to 4 GB; bytes
 // after the last whole word are left out), and the ROM sum made from it. Exact sums of the parts

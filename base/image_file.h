@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -19,6 +20,12 @@ namespace vindle {
 inline constexpr std::uint32_t imageSize256K = 0x40000;
 inline constexpr std::uint32_t imageSize512K = 0x80000;
 inline constexpr std::uint32_t imageSize1M = 0x100000;
+// The three, smallest first.
+inline constexpr std::array<std::uint32_t, 3> imageSizes{imageSize256K, imageSize512K, imageSize1M};
+// The halves of each, smallest first: the files of an image split in two, one for each of two ROM
+// chips (128 KB, 256 KB, 512 KB).
+inline constexpr std::array<std::uint32_t, 3> halfImageSizes{imageSize256K / 2, imageSize512K / 2,
+                                                             imageSize1M / 2};
 
 constexpr bool isImageSize(std::uint64_t size) {
     return size == imageSize256K || size == imageSize512K || size == imageSize1M;

@@ -40,4 +40,10 @@ void appendDecimal(std::string& text, long long value, int width) {
     text.append(buffer, static_cast<std::size_t>(length));
 }
 
+std::string sizeText(std::uint64_t size) {
+    constexpr std::uint64_t megabyte = 0x100000;
+    if (size >= megabyte && size % megabyte == 0) return std::to_string(size / megabyte) + " MB";
+    return std::to_string(size / 1024) + " kB";
+}
+
 }  // namespace vindle

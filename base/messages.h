@@ -28,4 +28,8 @@ std::string formatText(const char* format, ...) __attribute__((format(VINDLE_PRI
 void appendHex(std::string& text, std::uint32_t value, int width, char fill = '0');
 void appendDecimal(std::string& text, long long value, int width = 0);
 
+// "256 kB", "1 MB": the size of an image, a half or a chip in the words the programs' texts use
+// (whole megabytes as MB, else kilobytes, rounded down).
+std::string sizeText(std::uint64_t size);
+
 }  // namespace vindle

@@ -129,11 +129,6 @@ std::optional<KeyFile> findKey(const std::string& imagePath, const std::string& 
     return KeyFile{path, std::move(read)};
 }
 
-std::string sizeText(std::size_t size) {
-    if (size >= 0x100000 && size % 0x100000 == 0) return std::to_string(size / 0x100000) + " MB";
-    return std::to_string(size / 1024) + " kB";
-}
-
 std::string offsetText(std::size_t offset) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%06zX", offset);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/image_file.h"
+#include "base/messages.h"
 #include "base/whole_file.h"
 #include "forms/recognise.h"
 #include "identity/hashes.h"
@@ -52,8 +53,6 @@ struct FormFinding {
 // header.
 FormFinding findForm(const std::string& path, Bytes bytes, const std::string& romKeyOption);
 
-// "256 kB", "1 MB": the size of an image or a chip, as the summary writes it.
-std::string sizeText(std::size_t size);
 // "0x080000": an offset in a file.
 std::string offsetText(std::size_t offset);
 

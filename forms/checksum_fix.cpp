@@ -8,8 +8,8 @@ namespace vindle {
 
 std::uint32_t romChecksumWordFor(Bytes window, std::size_t wordOffset) {
     // The ones'-complement sum of every other word: the window's exact sum less the word itself,
-    // with its carries folded back until none is left. Its complement completes the sum to 0xFFFFFFFF, the ones'-complement
-    // zero, whatever the sum of the rest is.
+    // with its carries folded back until none is left. Its complement completes the sum to
+    // correctRomSum, the ones'-complement zero, whatever the sum of the rest is.
     std::uint64_t total = exactWordSum(window);
     if (wordOffset % 4 == 0 && wordOffset + 4 <= window.size()) total -= be32(window, wordOffset);
     while ((total >> 32) != 0)

@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::size_t size128K = 0x20000;
 constexpr std::size_t maxFormSize = 0x400000;
-constexpr std::array<std::size_t, 3> imageSizes{imageSize256K, imageSize512K, imageSize1M};
 constexpr std::array<std::size_t, 3> slotCounts{2, 4, 8};
 
 // How much a decoded image tells.
@@ -108,7 +107,7 @@ bool isExtensionHalf(Bytes half) {
 }
 
 bool signsAlone(Bytes window) {
-    return hasKickstartSignature(window) && romChecksum(window) == 0xFFFFFFFFu;
+    return hasKickstartSignature(window) && romChecksum(window) == correctRomSum;
 }
 
 bool isExtendedRom(Bytes image) {
@@ -357,18 +356,16 @@ bool tryHalvesExchanged(Bytes bytes, RecognisedForm& form) {
     return claim(form, FormStep::HalvesExchanged, std::move(found));
 }
 
-constexpr std::array<std::size_t, 3> halfSizes{size128K, imageSize256K, imageSize512K};
-
 // One copy of a half: the smallest half size whose copies, byte for byte the same, fill the file,
 // else the file itself when it has a half's size. The copies come first: the two halves of a
 // real half never match byte for byte, a half written twice always does.
 std::optional<std::pair<Bytes, std::size_t>> oneCopy(Bytes bytes) {
-    for (std::size_t size : halfSizes) {
+    for (std::size_t size : halfImageSizes) {
         if (const std::optional<std::size_t> count = repeatCount(bytes, size)) {
             return std::pair{bytes.first(size), *count};
         }
     }
-    if (std::ranges::find(halfSizes, bytes.size()) != halfSizes.end()) {
+    if (std::ranges::find(halfImageSizes, bytes.size()) != halfImageSizes.end()) {
         return std::pair{bytes, std::size_t{1}};
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "identity/known_clause.h"
 
+#include "base/messages.h"
 #include "identity/control_text.h"
 
 namespace vindle {
@@ -56,11 +57,6 @@ std::string dumpText(const DumpMatch& match) {
     return text;
 }
 
-std::string sizeWords(std::uint64_t size) {
-    if (size >= 0x100000 && size % 0x100000 == 0) return std::to_string(size >> 20) + " MB";
-    return std::to_string(size >> 10) + " kB";
-}
-
 std::string hashWords(const KnownDump& dump) {
     std::string text;
     if (!dump.crc32.empty()) text += "crc32 " + std::string(dump.crc32);
@@ -111,7 +107,7 @@ std::string knownClause(const DumpIdentification& identification) {
                 break;
             case DumpIdentification::Content::Overdump:
                 text += "overdump of " + dumpText(match) + ": its first " +
-                        sizeWords(identification.imageSize) + ", then " +
+                        sizeText(identification.imageSize) + ", then " +
                         std::to_string(identification.fileSize - identification.imageSize) +
                         " bytes more";
                 break;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "identity/known_dumps.h"
 
+#include <algorithm>
 #include <array>
 
+#include "base/image_file.h"
 #include "identity/hashes.h"
 
 namespace vindle {
@@ -15,9 +17,6 @@ constexpr KnownDump knownDumpRows[] = {
 };
 // clang-format on
 
-constexpr std::array<std::uint64_t, 4> imageOrHalfSizes{0x20000, 0x40000, 0x80000, 0x100000};
-// The sizes of the images an overdump may start with, smallest first.
-constexpr std::array<std::uint64_t, 3> imageSizes{0x40000, 0x80000, 0x100000};
 
 // The key under which a row is found by its description: its list and its description.
 std::string descriptionKey(std::string_view list, std::string_view description) {
@@ -122,10 +121,7 @@ std::span<const KnownDump> builtInDumps() {
 }
 
 bool isImageOrHalfSize(std::uint64_t size) {
-    for (std::uint64_t s : imageOrHalfSizes) {
-        if (size == s) return true;
-    }
-    return false;
+    return isImageSize(size) || std::ranges::find(halfImageSizes, size) != halfImageSizes.end();
 }
 
 DumpLookup::DumpLookup(std::vector<std::span<const KnownDump>> lists) : lists_(std::move(lists)) {
@@ -238,7 +234,8 @@ const KnownDump* DumpLookup::otherHalf(const KnownDump& half) const {
 }
 
 Crc32WithPrefixes crc32WithPrefixes(Bytes file) {
-    // The CRC32 of each image size's first part is had on the way to the next, and to the whole.
+    // The CRC32 of each image size's first part is had on the way to the next, and to the whole
+    // (an overdump starts with an image of one of these sizes, smallest first).
     Crc32WithPrefixes crcs;
     std::uint64_t done = 0;
     for (std::uint64_t size : imageSizes) {

@@ -230,7 +230,7 @@ private:
         }
         header.storedChecksum = storedChecksumOf(rom);
         header.romSum = romChecksum(rom);
-        header.checksumCorrect = header.romSum == 0xFFFFFFFFu;
+        header.checksumCorrect = header.romSum == correctRomSum;
         header.romSizeWord = be32(rom, size_ - romSizeFromEnd);
         header.romSizeMatches =
             header.romSizeWord == size_ || (romOffset_ != 0 && header.romSizeWord == image_.size());
@@ -431,11 +431,11 @@ RomStructure describeStructure(Bytes image) {
         RomDescriber upper(image, imageSize512K, imageSize512K, structure.findings);
         StructureRom lowerRom = lower.describe();
         StructureRom upperRom = upper.describe();
-        // Two halves that each sum to 0xFFFFFFFF sum to it together (ones' complement), so the
+        // Two halves that each sum to correctRomSum sum to it together (ones' complement), so the
         // whole image is summed once more only when a half does not.
         structure.wholeChecksumCorrect =
             (lowerRom.header.checksumCorrect && upperRom.header.checksumCorrect) ||
-            romChecksum(image) == 0xFFFFFFFFu;
+            romChecksum(image) == correctRomSum;
         lower.makeChecks(lowerRom, structure.wholeChecksumCorrect);
         upper.makeChecks(upperRom, structure.wholeChecksumCorrect);
         structure.roms.push_back(std::move(lowerRom));

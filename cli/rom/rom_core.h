@@ -14,6 +14,7 @@
 #include "base/byte_order.h"
 #include "base/file_identity.h"
 #include "base/image_file.h"
+#include "base/messages.h"
 #include "base/whole_file.h"
 #include "cli/form_report.h"
 #include "cli/terminal_text.h"
@@ -41,7 +42,6 @@ inline constexpr std::string_view programName = "vindle-rom";
 using cli::describeForm;
 using cli::offsetText;
 using cli::quotedName;
-using cli::sizeText;
 
 // What vindle-check adds to a refused line for the form: "  =>  ..." (empty without a form).
 std::string formAddition(std::string_view label, const RecognisedForm& form);
