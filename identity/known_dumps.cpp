@@ -17,7 +17,6 @@ constexpr KnownDump knownDumpRows[] = {
 };
 // clang-format on
 
-
 // The key under which a row is found by its description: its list and its description.
 std::string descriptionKey(std::string_view list, std::string_view description) {
     std::string key(list);
