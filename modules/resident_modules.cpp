@@ -23,6 +23,8 @@ constexpr std::size_t idStringCapacity = decltype(ResidentModule::idString)::cap
 // The main Kickstart in the upper half of a 1 MB image is mapped where a 512 KB one is.
 constexpr std::uint32_t upperHalfBase = base512K;
 constexpr int anyVariant = -1;
+// The texts of too many modules (tooManyModulesText, tooManyModulesExtendedText) name the limits.
+static_assert(maxModules == 45 && maxModulesExtended == 70, "the limits the texts name");
 
 // The rows a rule is for, written like the cells of a table; none means any row.
 class RowList {
