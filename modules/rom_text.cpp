@@ -87,6 +87,11 @@ std::size_t acceptedRomTextLength(Bytes image, std::size_t textOffset, std::size
 #if VINDLE_WORD_VECTORS
     for (std::size_t run = 16; run == 16 && window - length >= 16; length += run)
         run = leadingAllowedBytes(text + length);
+    // Most names end at the first byte that is no allowed character, their NUL: such a text is
+    // judged without the byte loop, whose look-up of each byte's flags waits for the byte.
+    if (length < window && text[length] == 0) {
+        return length >= minimumTextLength && length <= capacity ? length : refused;
+    }
 #endif
     for (;; ++length) {
         if (length == window) return refused;
