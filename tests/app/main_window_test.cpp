@@ -43,6 +43,7 @@
 #include "report/report.h"
 #include "sequence/analysis.h"
 #include "tests/app/fake_dialogs.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
@@ -76,11 +77,6 @@ const QString dropFailureShown =
 
 QString qPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -224,7 +220,7 @@ void MainWindowTest::initTestCase() {
     };
     const auto rowOf = [&](const std::string& path, std::string_view sha1, DumpStatus status,
                            std::string_view model, std::string description, unsigned sources) {
-        const std::string file = fileBytes(path);
+        const std::string file = testing::readFile(path);
         const Bytes bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
         return KnownDump{bytes.size(),
                          keep(crc32Hex(bytes)),
@@ -971,7 +967,7 @@ void MainWindowTest::writesExactlyTheCoresBytes() {
                      std::size_t{result.modules[2].endOffset - result.modules[2].startOffset});
             QVERIFY(bytes.starts_with("\x4A\xFC"));
         }
-        QCOMPARE(fileBytes(targetPath), bytes);
+        QCOMPARE(testing::readFile(targetPath), bytes);
     } else {
         QCOMPARE(dialogs_->errorBoxes.size(), std::size_t{1});
         QCOMPARE(dialogs_->errorBoxes[0].owner, window_.get());
@@ -1035,7 +1031,7 @@ void MainWindowTest::neverSavesOverTheOpenImage() {
         target = (folder / "second.rom").string();
         std::filesystem::create_hard_link(image, target);
     }
-    const std::string bytes = fileBytes(image);
+    const std::string bytes = testing::readFile(image);
     open(image);
     QCOMPARE(window_->windowState(), WindowState::Loaded);
     if (command == QLatin1String("extractButton")) {
@@ -1059,7 +1055,7 @@ void MainWindowTest::neverSavesOverTheOpenImage() {
              QString::fromStdString(std::filesystem::path(target).filename().string()) +
                  "\nThis is the open Kickstart image.\nPlease give another file name.");
     QVERIFY(dialogs_->errorBoxes.empty());
-    QCOMPARE(fileBytes(image), bytes);
+    QCOMPARE(testing::readFile(image), bytes);
     QCOMPARE(std::distance(std::filesystem::directory_iterator(folder),
                            std::filesystem::directory_iterator()),
              how == QLatin1String("by its name") ? 1 : 2);
@@ -1071,7 +1067,7 @@ void MainWindowTest::neverSavesOverTheOpenImage() {
     QCOMPARE(dialogs_->told.size(), std::size_t{2});
     QVERIFY(dialogs_->errorBoxes.empty());
     QVERIFY(std::filesystem::file_size(other) > 0);
-    QCOMPARE(fileBytes(image), bytes);
+    QCOMPARE(testing::readFile(image), bytes);
     // After Close no image is held, and nothing is refused for being it.
     QTest::mouseClick(button("closeButton"), Qt::LeftButton);
     QCOMPARE(window_->windowState(), WindowState::Idle);
@@ -1125,7 +1121,7 @@ void MainWindowTest::chosenRowStaysChosen() {
     QTest::mouseClick(button("extractButton"), Qt::LeftButton);
     AnalysisOutcome expected = analyseImage(latinImage_);
     const Bytes module = moduleBytes(expected.value().image.bytes(), expected.value().modules[1]);
-    QCOMPARE(fileBytes(target), std::string(module.begin(), module.end()));
+    QCOMPARE(testing::readFile(target), std::string(module.begin(), module.end()));
 }
 
 void MainWindowTest::shortcutsActOnlyWhereTheirButtonIs_data() {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
@@ -30,14 +31,8 @@ const std::string openText = "Can't open this file for write.\nMaybe its used by
 const std::string writeText = "Can't write data to this file.\nMaybe disk has read/write errors.";
 constexpr std::string_view caption = "Error saving report file";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testing::readFile;
+using testing::writeFile;
 
 unsigned modeOf(const fs::path& path) {
     struct stat status {};

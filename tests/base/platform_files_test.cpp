@@ -14,6 +14,7 @@
 
 #include "base/platform/file_identity.h"
 #include "base/platform/processors.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle::platform {
@@ -21,14 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testing::readFile;
+using testing::writeFile;
 
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -61,19 +56,19 @@ TEST_F(PlatformFiles, ANewFileIsMadeOnlyWhereNothingIsAndHoldsWhatIsWritten) {
     EXPECT_EQ(writeSome(file, bytes.data(), bytes.size()), static_cast<std::ptrdiff_t>(bytes.size()));
     EXPECT_TRUE(syncFile(file));
     EXPECT_TRUE(closeFile(file));
-    EXPECT_EQ(contentOf(folder_ / "new.bin"), bytes);
+    EXPECT_EQ(readFile(folder_ / "new.bin"), bytes);
 
     errno = 0;
     EXPECT_EQ(createNewFile(at("new.bin")), noFile);
     EXPECT_EQ(errno, EEXIST);
-    EXPECT_EQ(contentOf(folder_ / "new.bin"), bytes);
+    EXPECT_EQ(readFile(folder_ / "new.bin"), bytes);
     errno = 0;
     EXPECT_EQ(createNewFile(at("no-such-folder/new.bin")), noFile);
     EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(PlatformFiles, AFileIsReadToItsEndAndAtAPlaceWithoutMovingTheReading) {
-    put(folder_ / "image.bin", "0123456789");
+    writeFile(folder_ / "image.bin", "0123456789");
     const NativeFile file = openToRead(at("image.bin"));
     ASSERT_NE(file, noFile);
     FileStatus status;
@@ -94,7 +89,7 @@ TEST_F(PlatformFiles, AFileIsReadToItsEndAndAtAPlaceWithoutMovingTheReading) {
 }
 
 TEST_F(PlatformFiles, WhatIsAtAPathIsToldApartWithoutOpeningIt) {
-    put(folder_ / "file.bin", "1234");
+    writeFile(folder_ / "file.bin", "1234");
     fs::create_directories(folder_ / "folder");
     const struct {
         const char* name;
@@ -158,30 +153,30 @@ TEST_F(PlatformFiles, AFinishedFileIsMovedOverItsTargetAsAsked) {
         SCOPED_TRACE(c.name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        put(folder_ / ".target.bin.abcdef.tmp", "new bytes");
-        if (c.targetThere) put(folder_ / "target.bin", "old bytes");
-        if (c.bystander) put(folder_ / c.bystander, "someone's bytes");
+        writeFile(folder_ / ".target.bin.abcdef.tmp", "new bytes");
+        if (c.targetThere) writeFile(folder_ / "target.bin", "old bytes");
+        if (c.bystander) writeFile(folder_ / c.bystander, "someone's bytes");
         const std::string from = at(".target.bin.abcdef.tmp");
         const std::string to = at("target.bin");
         errno = 0;
         const int moved = moveFile(from.c_str(), to.c_str(), c.mode);
         std::set<std::string> left = {"target.bin"};
         if (c.bystander) {
-            EXPECT_EQ(contentOf(folder_ / c.bystander), "someone's bytes");
+            EXPECT_EQ(readFile(folder_ / c.bystander), "someone's bytes");
             left.insert(c.bystander);
         }
         if (!c.moves) {
             EXPECT_EQ(moved, -1);
             EXPECT_EQ(errno, c.error);
-            EXPECT_EQ(contentOf(to), "old bytes");
-            EXPECT_EQ(contentOf(from), "new bytes");
+            EXPECT_EQ(readFile(to), "old bytes");
+            EXPECT_EQ(readFile(from), "new bytes");
             continue;
         }
         ASSERT_GE(moved, 0);
-        EXPECT_EQ(contentOf(to), "new bytes");
+        EXPECT_EQ(readFile(to), "new bytes");
         if (c.mode == CommitMode::Exchange && moved == 0) {
             // The old file was kept under the temporary name.
-            EXPECT_EQ(contentOf(from), "old bytes");
+            EXPECT_EQ(readFile(from), "old bytes");
             left.insert(".target.bin.abcdef.tmp");
         }
         // Nothing else is left behind.
@@ -191,22 +186,22 @@ TEST_F(PlatformFiles, AFinishedFileIsMovedOverItsTargetAsAsked) {
 
 // A commit of several files puts a replaced target back by exchanging again.
 TEST_F(PlatformFiles, ASecondExchangePutsTheOldFileBack) {
-    put(folder_ / ".target.bin.abcdef.tmp", "new bytes");
-    put(folder_ / "target.bin", "old bytes");
+    writeFile(folder_ / ".target.bin.abcdef.tmp", "new bytes");
+    writeFile(folder_ / "target.bin", "old bytes");
     const std::string from = at(".target.bin.abcdef.tmp");
     const std::string to = at("target.bin");
     const int first = moveFile(from.c_str(), to.c_str(), CommitMode::Exchange);
     ASSERT_GE(first, 0);
     if (first == 1) GTEST_SKIP() << "this file system replaces instead of exchanging";
     ASSERT_EQ(moveFile(from.c_str(), to.c_str(), CommitMode::Exchange), 0);
-    EXPECT_EQ(contentOf(to), "old bytes");
-    EXPECT_EQ(contentOf(from), "new bytes");
+    EXPECT_EQ(readFile(to), "old bytes");
+    EXPECT_EQ(readFile(from), "new bytes");
     EXPECT_EQ(namesIn(folder_), (std::set<std::string>{".target.bin.abcdef.tmp", "target.bin"}));
 }
 
 TEST_F(PlatformFiles, ARemovedFileIsGoneAndRemovingNothingFails) {
-    put(folder_ / "file.bin", "1");
-    put(folder_ / "other.bin", "2");
+    writeFile(folder_ / "file.bin", "1");
+    writeFile(folder_ / "other.bin", "2");
     EXPECT_TRUE(removeFile(at("file.bin")));
     EXPECT_FALSE(fs::exists(folder_ / "file.bin"));
     errno = 0;
@@ -273,8 +268,8 @@ TEST(PlatformPaths, AFileBesideAnotherKeepsItsFolderAsWritten) {
 }
 
 TEST_F(PlatformFiles, TwoNamesOfOneFileAreOneFileAndTwoFilesAreTwo) {
-    put(folder_ / "one.bin", "1");
-    put(folder_ / "two.bin", "1");
+    writeFile(folder_ / "one.bin", "1");
+    writeFile(folder_ / "two.bin", "1");
     const std::optional<FileIdentity> one = fileIdentity(at("one.bin"));
     ASSERT_TRUE(one.has_value());
     EXPECT_EQ(fileIdentity((folder_ / "." / "one.bin").string()), one);
@@ -289,7 +284,7 @@ TEST_F(PlatformFiles, TwoNamesOfOneFileAreOneFileAndTwoFilesAreTwo) {
 }
 
 TEST_F(PlatformFiles, AFileIsNoTerminal) {
-    put(folder_ / "file.bin", "1");
+    writeFile(folder_ / "file.bin", "1");
     const NativeFile file = openToRead(at("file.bin"));
     ASSERT_NE(file, noFile);
     EXPECT_FALSE(isTerminal(file));

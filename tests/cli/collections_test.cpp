@@ -20,6 +20,7 @@
 #include "forms/kickstart_disk.h"
 #include "tests/support/program_run.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
@@ -34,14 +35,8 @@ using testing::makeArchive;
 using testing::RunResult;
 using testing::runProgram;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testing::readFile;
+using testing::writeFile;
 
 const std::string okLine =
     "OK  Kickstart 3.1 (40.63) for Amiga 500/600/2000, 512 kB, 1993, 43 resident modules";

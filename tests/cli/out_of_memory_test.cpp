@@ -25,6 +25,7 @@
 #include "cli/check_main.h"
 #include "report/report.h"
 #include "sequence/analysis.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 
 namespace {
@@ -82,16 +83,8 @@ namespace {
 namespace fs = std::filesystem;
 using vindle::testing::namesIn;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
+using testing::readFile;
+using testing::writeFile;
 
 constexpr int exceptionLeftMain = 97;
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "sequence/analysis.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 #include "tests/support/program_run.h"
 
@@ -33,18 +34,8 @@ inline RunResult runCheck(const fs::path& folder, const std::vector<std::string>
     return testing::runProgram(VINDLE_CHECK_BINARY, folder, arguments, settings);
 }
 
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline void writeFile(const fs::path& path, Bytes bytes) {
-    writeFile(path, std::string(bytes.begin(), bytes.end()));
-}
+using testing::readFile;
+using testing::writeFile;
 
 // A fresh folder for each test, with the images most tests use.
 class VindleCheckTest : public ::testing::Test {

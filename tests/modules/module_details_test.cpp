@@ -7,15 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
 namespace {
 
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::readFile;
 
 ResidentModule module(std::uint8_t type, std::int8_t priority, std::uint32_t address = 0xF80000,
                       std::string idString = "exec 40.10 (15.7.93)") {
@@ -75,13 +73,13 @@ TEST_F(ModuleFile, WritesExactlyTheModulesBytesAndReplacesAnOldFile) {
     const std::string path =
         testing::writeTempFile("module.bin", std::vector<std::uint8_t>(5000, 7));
     ASSERT_FALSE(writeModuleFile(path, image, second).has_value());
-    const std::vector<std::uint8_t> written = readFile(path);
+    const std::vector<std::uint8_t> written = readFile<std::vector<std::uint8_t>>(path);
     ASSERT_EQ(written.size(), 0x100u);
     EXPECT_EQ(written[0], 0x4A);
     EXPECT_EQ(written[1], 0xFC);
     EXPECT_TRUE(std::equal(written.begin(), written.end(), image.begin() + 0x200));
     ASSERT_FALSE(writeModuleFile(path, image, second).has_value());
-    EXPECT_EQ(readFile(path), written);
+    EXPECT_EQ(readFile<std::vector<std::uint8_t>>(path), written);
 }
 
 TEST_F(ModuleFile, KeepExistingLeavesAnExistingFileAlone) {
@@ -90,7 +88,7 @@ TEST_F(ModuleFile, KeepExistingLeavesAnExistingFileAlone) {
     const auto failure = writeModuleFile(path, image, second, WriteMode::KeepExisting);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->text, "Can't open this file for write.\nMaybe its used by other program.");
-    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(readFile<std::vector<std::uint8_t>>(path), old);
 }
 
 TEST_F(ModuleFile, FailuresCarryTheModuleCaption) {

@@ -8,15 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::readFile;
 
 ResidentModule module(std::uint32_t address, std::string name, std::string idString) {
     ResidentModule m;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/output_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle::rom {
@@ -19,15 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using vindle::testing::namesIn;
 
-ImageBytes readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::writeFile;
 
-void writeBytes(const fs::path& path, const ImageBytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+ImageBytes readBytes(const fs::path& path) {
+    return testing::readFile<ImageBytes>(path);
 }
 
 // The shared writer's commit of its new file, failing from the call numbered failFrom (from 1).
@@ -81,7 +77,7 @@ TEST_F(RomWriting, WhenTheSecondFileCannotBeWrittenTheFirstTargetStaysAsItWas) {
         SCOPED_TRACE(oldFile ? "over an old hi file" : "no hi file before");
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        if (oldFile) writeBytes(folder_ / "kick_hi.bin", oldHi);
+        if (oldFile) writeFile(folder_ / "kick_hi.bin", oldHi);
         FailingCommit::calls = 0;
         FailingCommit::failFrom = 2;
         outputFileCalls().commit = FailingCommit::commit;
@@ -98,7 +94,7 @@ TEST_F(RomWriting, WhenTheSecondFileCannotBeWrittenTheFirstTargetStaysAsItWas) {
 }
 
 TEST_F(RomWriting, FilesThatDoNotReadBackAsProvedChangeNoTarget) {
-    writeBytes(folder_ / "kick_hi.bin", oldHi);
+    writeFile(folder_ / "kick_hi.bin", oldHi);
     int calls = 0;
     // The bytes in memory prove right; what the disk gives back does not.
     const Prover prove = [&calls](std::span<const Bytes> files) {
@@ -115,7 +111,7 @@ TEST_F(RomWriting, FilesThatDoNotReadBackAsProvedChangeNoTarget) {
 }
 
 TEST_F(RomWriting, BothTargetsAreReplacedTogether) {
-    writeBytes(folder_ / "kick_hi.bin", oldHi);
+    writeFile(folder_ / "kick_hi.bin", oldHi);
     Session session;
     EXPECT_EQ(session.writeProven(pair(), true, provenAlways, "written"), exitGood);
     EXPECT_EQ(namesIn(folder_), (std::vector<std::string>{"kick_hi.bin", "kick_lo.bin"}));

@@ -26,6 +26,7 @@
 #include "sequence/analysis.h"
 #include "tests/support/program_run.h"
 #include "tests/support/catalogue_keys.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/image_builder.h"
 
 namespace vindle {
@@ -41,15 +42,10 @@ constexpr std::size_t k256 = 0x40000;
 constexpr std::size_t k512 = 0x80000;
 constexpr std::size_t m1 = 0x100000;
 
-ImageBytes readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::writeFile;
 
-void writeBytes(const fs::path& path, const ImageBytes& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+ImageBytes readBytes(const fs::path& path) {
+    return testing::readFile<ImageBytes>(path);
 }
 
 std::string readText(const fs::path& path) {
@@ -99,9 +95,7 @@ protected:
         return runProgram(VINDLE_CHECK_BINARY, folder_, arguments);
     }
 
-    void put(const std::string& name, const ImageBytes& bytes) {
-        writeBytes(folder_ / name, bytes);
-    }
+    void put(const std::string& name, const ImageBytes& bytes) { writeFile(folder_ / name, bytes); }
     ImageBytes get(const std::string& name) { return readBytes(folder_ / name); }
 
     // The names in the folder: nothing may be left behind by a refused or failed command.

@@ -7,19 +7,10 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
+
+#include "tests/support/file_bytes.h"
 
 namespace vindle::testing {
-
-namespace {
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
 
 bool namedPipesExist() {
     return true;
@@ -73,8 +64,8 @@ RunResult runProgram(const char* binary, const std::filesystem::path& folder,
     ::waitpid(child, &wait, 0);
     RunResult result;
     result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    if (settings.stdoutTo.empty()) result.out = fileText(outPath);
-    result.err = fileText(errPath);
+    if (settings.stdoutTo.empty()) result.out = readFile(outPath);
+    result.err = readFile(errPath);
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return result;

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <iterator>
+
+#include "tests/support/file_bytes.h"
 
 namespace vindle::testing {
 
@@ -55,11 +55,6 @@ HANDLE createForChild(const std::wstring& path, DWORD access, DWORD disposition)
     return ::CreateFileW(path.c_str(), access,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -146,8 +141,8 @@ RunResult runProgram(const char* binary, const std::filesystem::path& folder,
     } else {
         result.status = 127;
     }
-    if (settings.stdoutTo.empty()) result.out = fileText(outPath);
-    result.err = fileText(errPath);
+    if (settings.stdoutTo.empty()) result.out = readFile(outPath);
+    result.err = readFile(errPath);
     // Said where a failed test shows it: which of the files or the start failed, and why.
     if (!started) {
         result.err += "runProgram: " + std::string(in == INVALID_HANDLE_VALUE    ? "standard input"
