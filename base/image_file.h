@@ -28,7 +28,7 @@ inline constexpr std::array<std::uint32_t, 3> halfImageSizes{imageSize256K / 2, 
                                                              imageSize1M / 2};
 
 constexpr bool isImageSize(std::uint64_t size) {
-    return size == imageSize256K || size == imageSize512K || size == imageSize1M;
+    return std::ranges::find(imageSizes, size) != imageSizes.end();
 }
 
 // Blocks for images: they start at a cache line, and a thread that checks one file after another

@@ -84,16 +84,15 @@ std::size_t acceptedRomTextLength(Bytes image, std::size_t textOffset, std::size
     unsigned seen = 0;
     std::size_t length = 0;
     std::size_t lineBreak = window;
+    bool atTerminator = false;
 #if VINDLE_WORD_VECTORS
     for (std::size_t run = 16; run == 16 && window - length >= 16; length += run)
         run = leadingAllowedBytes(text + length);
-    // Most names end at the first byte that is no allowed character, their NUL: such a text is
-    // judged without the byte loop, whose look-up of each byte's flags waits for the byte.
-    if (length < window && text[length] == 0) {
-        return length >= minimumTextLength && length <= capacity ? length : refused;
-    }
+    // Most names end at the first byte that is no allowed character, their NUL: such a text skips
+    // the byte loop, whose look-up of each byte's flags waits for the byte.
+    atTerminator = length < window && text[length] == 0;
 #endif
-    for (;; ++length) {
+    for (; !atTerminator; ++length) {
         if (length == window) return refused;
         const unsigned flags = byteFlags[text[length]];
         if (flags == 0) continue;
